@@ -55,7 +55,7 @@ void EncodeRow(const std::vector<uint8_t>& row, int bpp, std::vector<uint8_t>& o
         }
         int start = x, count = 0;
         while (x < n && count < 128) {
-            if (x + 2 < n && same(x, x + 1) && same(x, x + 2)) break;
+            if (count > 0 && x + 2 < n && same(x, x + 1) && same(x, x + 2)) break;
             ++x;
             ++count;
         }

@@ -194,12 +194,11 @@ class ShowImages : public testing::Test {
 protected:
     // One generator run per process, shared by every test here.
     static void SetUpTestSuite() {
-        static const std::string dir = RunGenerator(
-            "images", "--only data/textures/ --only data/testdata/ --pixels \"$PWD/showgen_out/images_" +
-                          std::to_string(getpid()) + "/pixels\"");
+        static const std::string dir =
+            RunGenerator("images", "--only data/textures/ --only data/testdata/ --pixels showgen_out/images/pixels");
         s_dir = dir;
     }
-    void SetUp() override { ASSERT_FALSE(s_dir.empty()) << "the generator failed; see build/showgen_out/images_*/log.txt"; }
+    void SetUp() override { ASSERT_FALSE(s_dir.empty()) << "the generator failed; see build/showgen_out/images/log.txt"; }
 
     static std::vector<std::string> Pictures() {
         std::vector<std::string> paths;

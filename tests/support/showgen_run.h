@@ -12,11 +12,12 @@
 
 namespace showgen_test {
 
-// Runs "showgen DIR ARGS" with DIR = showgen_out/<tag>_<pid> (relative to
-// the build folder, the tests' working directory); returns the folder, or
-// an empty string when the generator failed.
+// Runs "showgen DIR/show ARGS" with DIR = showgen_out/<tag> (relative to
+// the build folder, the tests' working directory; emptied first, kept
+// afterwards for a look at what failed); returns DIR, or an empty string
+// when the generator failed (its output is in DIR/log.txt).
 inline std::string RunGenerator(const std::string& tag, const std::string& args) {
-    std::string dir = "showgen_out/" + tag + "_" + std::to_string(getpid());
+    std::string dir = "showgen_out/" + tag;
     std::string command = "rm -rf '" + dir + "' && mkdir -p '" + dir + "' && '" SHOWGEN_BIN "' '" + dir + "/show' " +
                           args + " > '" + dir + "/log.txt' 2>&1";
     if (std::system(command.c_str()) != 0) return std::string();

@@ -133,7 +133,7 @@ CBusTargets Lead(const CMidiNote& note, int rate, std::vector<float>& out) {
     out.resize(Frames(env.Length(held), rate));
     COscillator a(0.0), b(0.33), sub(0.66);
     CFilter filter;
-    double hz = KeyHz(note.key), gain = 0.20 * Velocity(note);
+    double hz = KeyHz(note.key), gain = 0.26 * Velocity(note);
     for (size_t i = 0; i < out.size(); ++i) {
         double t = double(i) / rate;
         double vibrato = std::min(1.0, std::max(0.0, (t - 0.18) / 0.2)) * 0.2 * std::sin(2 * kPi * 5.5 * t);
@@ -152,7 +152,7 @@ CBusTargets Bass(const CMidiNote& note, int rate, std::vector<float>& out) {
     out.resize(Frames(env.Length(held), rate));
     COscillator saw, square(0.5);
     CFilter filter;
-    double hz = KeyHz(note.key), gain = 0.42 * Velocity(note);
+    double hz = KeyHz(note.key), gain = 0.3 * Velocity(note);
     for (size_t i = 0; i < out.size(); ++i) {
         double t = double(i) / rate;
         if (i % 16 == 0) filter.Set(140.0 + 1700.0 * std::exp(-t / 0.09), 0.55, rate);
@@ -172,7 +172,7 @@ CBusTargets Pad(const CMidiNote& note, int rate, std::vector<float>& left, std::
     CRandom random(NoteSeed(note));
     COscillator lo(random.Float()), mid(random.Float()), hi(random.Float());
     CFilter filterL, filterR;
-    double hz = KeyHz(note.key), gain = 0.075 * Velocity(note);
+    double hz = KeyHz(note.key), gain = 0.17 * Velocity(note);
     for (size_t i = 0; i < n; ++i) {
         double t = double(i) / rate;
         if (i % 16 == 0) {
@@ -196,7 +196,7 @@ CBusTargets Arp(const CMidiNote& note, int rate, std::vector<float>& out) {
     out.resize(Frames(env.Length(held), rate));
     COscillator osc;
     CFilter filter;
-    double hz = KeyHz(note.key), gain = 0.16 * Velocity(note);
+    double hz = KeyHz(note.key), gain = 0.2 * Velocity(note);
     for (size_t i = 0; i < out.size(); ++i) {
         double t = double(i) / rate;
         if (i % 16 == 0) filter.Set(1800.0 + 3000.0 * std::exp(-t / 0.06), 0.35, rate);
@@ -211,7 +211,7 @@ CBusTargets Arp(const CMidiNote& note, int rate, std::vector<float>& out) {
 CBusTargets Kick(const CMidiNote& note, int rate, std::vector<float>& out) {
     out.resize(Frames(0.5, rate));
     CRandom random(NoteSeed(note));
-    double phase = 0, gain = 0.9 * Velocity(note);
+    double phase = 0, gain = 0.6 * Velocity(note);
     for (size_t i = 0; i < out.size(); ++i) {
         double t = double(i) / rate;
         double hz = 48.0 + 112.0 * std::exp(-t / 0.028);

@@ -25,8 +25,8 @@ std::string AssetListDocument(const std::vector<CAsset>& assets, const std::vect
            "`tools/showgen` (run by `scripts/generate-show`, which `scripts/run` calls). The\n"
            "small files (shaders, font, MIDI files and this list) are committed; the rest is\n"
            "generated on first run and ignored by git (`show/.gitignore`). The output is the\n"
-           "same on every run. Regenerate by hand with `showgen show` from the build folder's\n"
-           "`tools/showgen/`.\n\n";
+           "same on every run. To regenerate by hand, run `build/tools/showgen/showgen show`\n"
+           "from the repository root (or delete `show/.showgen-stamp` and run the script).\n\n";
 
     doc += "## Music timing\n\n";
     double beat = TickSeconds(kDivision), bar = TickSeconds(kBarTicks);
@@ -49,7 +49,18 @@ std::string AssetListDocument(const std::vector<CAsset>& assets, const std::vect
         doc += "| `" + assets[i].path + "` | " + std::to_string(products[i].bytes.size()) + " | " +
                products[i].format + " | " + assets[i].description + " |\n";
     }
-    doc += "\nPictures are stored with their top row shown at the top (texture row 0 = top).\n";
+    doc += "\n## Notes for script authors\n\n";
+    doc += "- Pictures load with their top row as texture row 0, whichever way up the file stores them.\n"
+           "- Font: text printing draws byte values as signed characters, so bytes 128-255 that are\n"
+           "  not multiples of 16 show the cell one row below their code; reach the upper cells\n"
+           "  (shades, lines, blocks) through texture coordinates, as the greetings cursor does.\n"
+           "- MIDI: the part files (kick, snare, ...) suit `midisync`/`midicubes` that should follow\n"
+           "  one instrument; `soundtrack.mid` holds every note of every part. A part with a single\n"
+           "  key (kick, snare, crash) has no note range, so its notes' levels are all the same.\n"
+           "- Shaders set by the object effect get \"light\" (position, range) and \"intensity\":\n"
+           "  lit.glsl and lit_textured.glsl take the light position in the model's own\n"
+           "  coordinates; plasma.glsl and tunnel.glsl use \"intensity\" as their animation phase,\n"
+           "  so point the object's light intensity at a value that rises with time.\n";
     return doc;
 }
 

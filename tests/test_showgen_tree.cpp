@@ -119,7 +119,9 @@ TEST_F(ShowTree, CommittedFilesAreWhatTheGeneratorWrites) {
     // Everything the ignore list names is generated (no stale entries),
     // apart from the generator's own stamp.
     for (const std::string& path : ignored) {
-        if (path != ".showgen-stamp") EXPECT_EQ(generated.count(path), 1u) << path;
+        if (path != ".showgen-stamp") {
+            EXPECT_EQ(generated.count(path), 1u) << path;
+        }
     }
 }
 

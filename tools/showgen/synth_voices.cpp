@@ -89,22 +89,44 @@ private:
     double m_g = 0, m_k = 2, m_a1 = 1, m_ic1 = 0, m_ic2 = 0, m_low = 0, m_band = 0, m_high = 0;
 };
 
-// Attack-decay-sustain-release level at time t for a note held `held`
-// seconds: linear attack, exponential decay towards the sustain level,
-// exponential release from wherever the note was let go.
+// Attack-decay-sustain-release envelope of a note held `held` seconds:
+// linear attack, exponential decay towards the sustain level, exponential
+// release from wherever the note was let go. Stepped one sample at a time
+// with constant per-sample factors, so no exponential is evaluated per sample.
 struct CAdsr {
     double attack, decay, sustain, release;
+    // Past this the release is below -60 dB.
+    double Length(double held) const { return held + release * 6.9; }
+};
 
-    double HeldLevel(double t) const {
-        if (t < attack) return t / attack;
-        return sustain + (1.0 - sustain) * std::exp(-(t - attack) / decay);
+class CEnvelope {
+public:
+    CEnvelope(const CAdsr& adsr, double held, int rate)
+        : m_adsr(adsr), m_attackStep(1.0 / std::max(1.0, adsr.attack * rate)),
+          m_decayFactor(std::exp(-1.0 / (adsr.decay * rate))), m_releaseFactor(std::exp(-1.0 / (adsr.release * rate))),
+          m_heldFrames(size_t(std::llround(held * rate))) {}
+    double Next() {
+        if (m_frame++ >= m_heldFrames) {
+            m_level *= m_releaseFactor;
+        } else if (m_attacking) {
+            m_level += m_attackStep;
+            if (m_level >= 1.0) {
+                m_level = 1.0;
+                m_attacking = false;
+            }
+        } else {
+            m_excess *= m_decayFactor;
+            m_level = m_adsr.sustain + (1.0 - m_adsr.sustain) * m_excess;
+        }
+        return m_level;
     }
-    double Level(double t, double held) const {
-        if (t < held) return HeldLevel(t);
-        return HeldLevel(held) * std::exp(-(t - held) / release);
-    }
-    // Past this the release is below -80 dB.
-    double Length(double held) const { return held + release * 9.2; }
+
+private:
+    CAdsr m_adsr;
+    double m_attackStep, m_decayFactor, m_releaseFactor;
+    size_t m_heldFrames, m_frame = 0;
+    bool m_attacking = true;
+    double m_level = 0, m_excess = 1.0;
 };
 
 size_t Frames(double seconds, int rate) { return size_t(std::ceil(seconds * rate)); }
@@ -131,17 +153,22 @@ CBusTargets Lead(const CMidiNote& note, int rate, std::vector<float>& out) {
     const CAdsr env{0.008, 0.25, 0.7, 0.18};
     double held = note.end - note.start;
     out.resize(Frames(env.Length(held), rate));
+    CEnvelope level(env, held, rate);
     COscillator a(0.0), b(0.33), sub(0.66);
     CFilter filter;
-    double hz = KeyHz(note.key), gain = 0.26 * Velocity(note);
+    double hz = KeyHz(note.key), gain = 0.26 * Velocity(note), f = hz;
     for (size_t i = 0; i < out.size(); ++i) {
-        double t = double(i) / rate;
-        double vibrato = std::min(1.0, std::max(0.0, (t - 0.18) / 0.2)) * 0.2 * std::sin(2 * kPi * 5.5 * t);
-        double f = hz * std::pow(2.0, vibrato / 12.0);
-        if (i % 16 == 0) filter.Set(900.0 + 4200.0 * std::exp(-t / 0.35), 0.25, rate);
+        // Vibrato (a fifth of a semitone at 5.5 Hz, fading in after 0.18 s)
+        // and the filter sweep change slowly: updated every 16 samples.
+        if (i % 16 == 0) {
+            double t = double(i) / rate;
+            double vibrato = std::min(1.0, std::max(0.0, (t - 0.18) / 0.2)) * 0.2 * std::sin(2 * kPi * 5.5 * t);
+            f = hz * std::pow(2.0, vibrato / 12.0);
+            filter.Set(900.0 + 4200.0 * std::exp(-t / 0.35), 0.25, rate);
+        }
         double x = a.Saw(f * 1.0046 / rate) + b.Saw(f * 0.9954 / rate) + 0.4 * sub.Pulse(f * 0.5 / rate, 0.5);
         filter.Process(x * 0.4);
-        out[i] = float(filter.Low() * env.Level(t, held) * gain);
+        out[i] = float(filter.Low() * level.Next() * gain);
     }
     return Pan(0.0f, 0.32f, 0.22f, false);
 }
@@ -150,14 +177,14 @@ CBusTargets Bass(const CMidiNote& note, int rate, std::vector<float>& out) {
     const CAdsr env{0.003, 0.18, 0.55, 0.05};
     double held = note.end - note.start;
     out.resize(Frames(env.Length(held), rate));
+    CEnvelope level(env, held, rate);
     COscillator saw, square(0.5);
     CFilter filter;
     double hz = KeyHz(note.key), gain = 0.3 * Velocity(note);
     for (size_t i = 0; i < out.size(); ++i) {
-        double t = double(i) / rate;
-        if (i % 16 == 0) filter.Set(140.0 + 1700.0 * std::exp(-t / 0.09), 0.55, rate);
+        if (i % 16 == 0) filter.Set(140.0 + 1700.0 * std::exp(-double(i) / rate / 0.09), 0.55, rate);
         filter.Process(0.6 * saw.Saw(hz / rate) + 0.4 * square.Pulse(hz / rate, 0.5));
-        out[i] = float(std::tanh(1.6 * filter.Low()) * env.Level(t, held) * gain);
+        out[i] = float(std::tanh(1.6 * filter.Low()) * level.Next() * gain);
     }
     return Pan(0.0f, 0.0f, 0.03f, true);
 }
@@ -169,21 +196,21 @@ CBusTargets Pad(const CMidiNote& note, int rate, std::vector<float>& left, std::
     size_t n = Frames(env.Length(held), rate);
     left.resize(n);
     right.resize(n);
+    CEnvelope envelope(env, held, rate);
     CRandom random(NoteSeed(note));
     COscillator lo(random.Float()), mid(random.Float()), hi(random.Float());
     CFilter filterL, filterR;
     double hz = KeyHz(note.key), gain = 0.17 * Velocity(note);
     for (size_t i = 0; i < n; ++i) {
-        double t = double(i) / rate;
         if (i % 16 == 0) {
-            double cutoff = 1400.0 + 500.0 * std::sin(2 * kPi * 0.23 * (note.start + t));
+            double cutoff = 1400.0 + 500.0 * std::sin(2 * kPi * 0.23 * (note.start + double(i) / rate));
             filterL.Set(cutoff, 0.2, rate);
             filterR.Set(cutoff, 0.2, rate);
         }
         double a = lo.Saw(hz * 0.9942 / rate), m = mid.Saw(hz / rate), b = hi.Saw(hz * 1.0058 / rate);
         filterL.Process(a + 0.6 * m);
         filterR.Process(b + 0.6 * m);
-        double level = env.Level(t, held) * gain;
+        double level = envelope.Next() * gain;
         left[i] = float(filterL.Low() * level);
         right[i] = float(filterR.Low() * level);
     }
@@ -194,14 +221,14 @@ CBusTargets Arp(const CMidiNote& note, int rate, std::vector<float>& out) {
     const CAdsr env{0.002, 0.09, 0.0, 0.05};
     double held = note.end - note.start;
     out.resize(Frames(env.Length(held), rate));
+    CEnvelope level(env, held, rate);
     COscillator osc;
     CFilter filter;
     double hz = KeyHz(note.key), gain = 0.2 * Velocity(note);
     for (size_t i = 0; i < out.size(); ++i) {
-        double t = double(i) / rate;
-        if (i % 16 == 0) filter.Set(1800.0 + 3000.0 * std::exp(-t / 0.06), 0.35, rate);
+        if (i % 16 == 0) filter.Set(1800.0 + 3000.0 * std::exp(-double(i) / rate / 0.06), 0.35, rate);
         filter.Process(osc.Pulse(hz / rate, 0.25));
-        out[i] = float(filter.Low() * env.Level(t, held) * gain);
+        out[i] = float(filter.Low() * level.Next() * gain);
     }
     return Pan(note.key % 2 ? 0.35f : -0.35f, 0.3f, 0.18f, true);
 }

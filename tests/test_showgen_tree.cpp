@@ -101,6 +101,29 @@ std::set<std::string> IgnoredPaths() {
     return ignored;
 }
 
+// The asset list with the byte counts of files not committed blanked out:
+// those depend on floating-point results of the machine's maths library and
+// encoders, which may differ in the last bit between processors.
+std::string ListWithoutUncommittedSizes(const std::vector<uint8_t>& bytes, const std::set<std::string>& ignored) {
+    std::string text(bytes.begin(), bytes.end()), out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        for (const std::string& path : ignored) {
+            std::string head = "| `" + path + "` | ";
+            if (line.rfind(head, 0) == 0) {
+                size_t next = line.find(" | ", head.size());
+                if (next != std::string::npos) line = head + "-" + line.substr(next);
+            }
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
 TEST_F(ShowTree, CommittedFilesAreWhatTheGeneratorWrites) {
     std::set<std::string> ignored = IgnoredPaths();
     ASSERT_TRUE(ignored.count("data/sound/vello_soundtrack-rc5_q5.ogg")) << "show/.gitignore not found or incomplete";
@@ -112,8 +135,20 @@ TEST_F(ShowTree, CommittedFilesAreWhatTheGeneratorWrites) {
         ++committed;
         std::string repo = std::string(TEST_SOURCE_DIR) + "/show/" + path;
         ASSERT_TRUE(Exists(repo)) << path << " is neither committed nor listed in show/.gitignore";
-        EXPECT_TRUE(ReadBytes(repo) == ReadBytes(s_first + "/show/" + path))
-            << "show/" << path << " differs from the generator's output: run scripts/generate-show and commit it";
+        std::vector<uint8_t> committedBytes = ReadBytes(repo), generatedBytes = ReadBytes(s_first + "/show/" + path);
+        if (path == "ASSETS.md") {
+            std::string a = ListWithoutUncommittedSizes(committedBytes, ignored);
+            std::string b = ListWithoutUncommittedSizes(generatedBytes, ignored);
+            size_t at = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+            size_t line = a.rfind('\n', at), lineEnd = a.find('\n', at);
+            line = line == std::string::npos ? 0 : line + 1;
+            EXPECT_TRUE(a == b) << "show/ASSETS.md is out of date (run scripts/generate-show and commit it); first "
+                               "difference in the committed line:\n"
+                            << a.substr(line, lineEnd - line);
+        } else {
+            EXPECT_TRUE(committedBytes == generatedBytes)
+                << "show/" << path << " differs from the generator's output: run scripts/generate-show and commit it";
+        }
     }
     EXPECT_GT(committed, 0);
     // Everything the ignore list names is generated (no stale entries),

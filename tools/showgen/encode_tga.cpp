@@ -76,7 +76,7 @@ std::vector<uint8_t> EncodeTga(const CPixmap& image, const CTgaOptions& options)
     out.push_back(0);              // no ID field
     out.push_back(0);              // no colour map
     out.push_back(uint8_t(type));
-    for (int i = 0; i < 5; ++i) out.push_back(0); // colour-map specification
+    for (int i = 0; i < 5; ++i) out.push_back(0); // colour-map fields
     Put16(out, 0);                 // x origin
     Put16(out, 0);                 // y origin
     Put16(out, image.width);

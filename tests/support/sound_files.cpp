@@ -1,12 +1,11 @@
 // sound_files.cpp - writing the test WAV and OGG files (see sound_files.h).
-#include "support/sound_files.h"
-
-#include <gtest/gtest.h>
+#include "sound_files.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <unistd.h>
 
 #ifdef HAVE_REFLIBS
@@ -158,8 +157,9 @@ bool WriteOgg(const std::string& path, int rate, int channels, long frames, cons
 }
 
 std::string TempPath(const std::string& name) {
-    std::string dir = testing::TempDir();
-    if (!dir.empty() && dir.back() != '/') dir += '/';
+    const char* tmp = getenv("TMPDIR");
+    std::string dir = tmp && *tmp ? tmp : "/tmp";
+    if (dir.back() != '/') dir += '/';
     return dir + "tidewater_" + std::to_string(getpid()) + "_" + name;
 }
 

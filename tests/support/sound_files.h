@@ -1,6 +1,6 @@
 // sound_files.h - test sound files made on the spot: WAV in any of the PCM and
 // float layouts, and OGG Vorbis encoded with libvorbisenc (reference library,
-// tests only). Signals are functions of (frame, channel) in -1..1.
+// tests and benchmarks only). Signals are functions of (frame, channel) in -1..1.
 #pragma once
 
 #include <functional>
@@ -30,7 +30,7 @@ bool WriteFile(const std::string& path, const std::vector<unsigned char>& bytes)
 // OGG Vorbis at quality q (-0.1 .. 1); false when no encoder is available.
 bool WriteOgg(const std::string& path, int rate, int channels, long frames, const Signal& signal, float quality = 0.6f);
 
-// A fresh path in the test temp directory, unique to this process.
+// A path in $TMPDIR (or /tmp), unique to this process.
 std::string TempPath(const std::string& name);
 
 } // namespace SoundFiles

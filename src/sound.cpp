@@ -172,6 +172,7 @@ int OpenStream(const char* path) {
     if (decoder && decoder->GetLength() == 0) {
         // Nothing to hear: a clock on it would never move.
         VORN_DELETE(decoder);
+        decoder = nullptr;
         error = "no audio in the file";
     }
     CSoundStream* stream = VORN_NEW(CSoundStream, path ? path : "", decoder, rate);

@@ -353,3 +353,20 @@ TEST(SoundFallback, WithoutInitTheModuleStillKeepsTime) {
     EXPECT_GE(p, 42000);
     EXPECT_LE(p, 42000 + MsSince(a) + 1);
 }
+
+TEST(SoundFallback, SoundtrackWithoutAudioRunsOnTheCounter) {
+    Sound::Init(44100, 32, false);
+    std::string empty = SoundFiles::TempPath("empty.wav");
+    ASSERT_TRUE(SoundFiles::WriteFile(empty, SoundFiles::MakeWav(SoundFiles::WavLayout(), 0, SoundFiles::Sine(1, 1))));
+    CCaptureSink log;
+    int stream = Sound::OpenStream(empty.c_str());
+    EXPECT_EQ(log.Text(), "[SOUND] Cannot play '" + empty +
+                              "' (no audio in the file): the show clock runs on the performance counter\n");
+    Clock::time_point a = Clock::now();
+    EXPECT_EQ(Sound::PlayStream(stream), -1);
+    Clock::time_point b = Clock::now();
+    SleepMs(30);
+    ExpectCounterTime(stream, 0, a, b);
+    Sound::Shutdown();
+    remove(empty.c_str());
+}

@@ -53,10 +53,13 @@ bool SplitShaderFile(CStream& stream, const char* name, char* vertexText, char* 
             warnedLine = true;
             complete = false;
         }
+        // A marker line is an empty line in both texts.
+        bool marker = true;
         if (StrCompare(line, "#vertexshader") == 0) section = kVertex;
         else if (StrCompare(line, "#fragmentshader") == 0) section = kFragment;
-        bool vertexOk = AppendLine(vertexText, &vertexLength, section == kFragment ? "" : line);
-        bool fragmentOk = AppendLine(fragmentText, &fragmentLength, section == kVertex ? "" : line);
+        else marker = false;
+        bool vertexOk = AppendLine(vertexText, &vertexLength, marker || section == kFragment ? "" : line);
+        bool fragmentOk = AppendLine(fragmentText, &fragmentLength, marker || section == kVertex ? "" : line);
         if ((!vertexOk || !fragmentOk) && !warnedSection) {
             LogF("[OPENGL] '%s' has a section longer than %d bytes: cut at line %d\n", name,
                  COGLDevice::kMaxShaderSection - 1, lineNumber);

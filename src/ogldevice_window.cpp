@@ -66,14 +66,18 @@ bool SetContextAttributes() {
     return true;
 }
 
-// True when the context's own frame buffer meets the minimum sizes.
-bool ContextMeetsMinimum() {
-    int alpha = 0, depth = 0, stencil = 0, doubleBuffer = 0;
-    SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alpha);
-    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
-    SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
-    SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer);
-    return alpha >= 8 && depth >= 24 && stencil >= 8 && doubleBuffer;
+// True when the bound frame buffer (the frame's, or the window's when there
+// is none) meets the minimum sizes; logs what it has when it does not.
+bool FrameMeetsMinimum() {
+    GLint alpha = 0, depth = 0, stencil = 0;
+    glGetIntegerv(GL_ALPHA_BITS, &alpha);
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
+    if (alpha >= 8 && depth >= 24 && stencil >= 8) return true;
+    LogF("opengl: Can't find a suitable pixel format.: %d alpha, %d depth and %d stencil bits where 8, 24 and 8 are "
+         "needed\n",
+         alpha, depth, stencil);
+    return false;
 }
 
 } // namespace
@@ -142,16 +146,14 @@ bool COGLDevice::Open(int width, int height, bool fullscreen) {
         LogFailure("opengl: Can't activate the GL rendering context.");
         return false;
     }
-    if (!ContextMeetsMinimum()) {
-        Log("opengl: Can't find a suitable pixel format.: the context lacks 8 alpha, 24 depth or 8 stencil bits\n");
-        return false;
-    }
     // The frame buffer entry points come from the extension loader; the entry
     // code initialises it again and reports its status.
     glewInit();
     if (!CreateFrameBuffer()) {
         Log("[OPENGL] No frame buffer objects: drawing straight into the window\n");
     }
+    // Effects draw into the frame: that is where the bits must be.
+    if (!FrameMeetsMinimum()) return false;
     glViewport(0, 0, width, height);
     return true;
 }

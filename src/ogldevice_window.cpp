@@ -110,17 +110,27 @@ bool COGLDevice::Open(int width, int height, bool fullscreen) {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
     SDL_DisplayMode mode;
     bool realMode = false;
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    int windowWidth = width, windowHeight = height;
     if (fullscreen) {
         realMode = FindDisplayMode(width, height, &mode);
+        SDL_DisplayMode desktop;
         if (realMode) {
             flags |= SDL_WINDOW_FULLSCREEN;
         } else {
             LogF("[OPENGL] The display offers no %d x %d 32-bit mode: showing the frame scaled on the desktop\n", width,
                  height);
-            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+            // Desktop-sized and borderless from the start, so that it covers
+            // the screen even where no window manager honours full screen.
+            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+            if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+                x = y = 0;
+                windowWidth = desktop.w;
+                windowHeight = desktop.h;
+            }
         }
     }
-    m_window = SDL_CreateWindow("Vantor!", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    m_window = SDL_CreateWindow("Vantor!", x, y, windowWidth, windowHeight, flags);
     if (!m_window) {
         LogFailure("opengl: Error creating window");
         return false;

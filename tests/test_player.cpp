@@ -342,4 +342,53 @@ TEST(Player, CloseRequestEndsTheShowWithStatusZero) {
     remove(output.c_str());
 }
 
+TEST(Player, FullScreenWithoutAFrameSizedModeScalesOntoTheDesktop) {
+    // Xvfb offers only its screen size: the player covers the desktop and
+    // shows the 640 x 480 frame scaled between bars; a capture still writes
+    // 640 x 480 frames.
+    std::string output = ::testing::TempDir() + "tidewater_fullscreen.txt";
+    pid_t pid = Start(kShows + "capture", {}, output);
+    ASSERT_TRUE(WaitForWindow(pid, kTitle, 30)) << ReadFile(output);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int width = 0, height = 0;
+    EXPECT_TRUE(GetWindowSize(pid, kTitle, &width, &height));
+    EXPECT_GT(width, 640);
+    EXPECT_GT(height, 480);
+    // The frame keeps its 4:3 shape: centred, with black bars where the
+    // desktop's shape differs (top and bottom on Xvfb's 1280 x 1024).
+    int outHeight = width * 3 / 4 <= height ? width * 3 / 4 : height;
+    int outWidth = outHeight * 4 / 3;
+    int r = -1, g = -1, b = -1;
+    ASSERT_TRUE(ReadWindowPixel(pid, kTitle, width / 2 - outWidth / 4, height / 2 - outHeight / 4, &r, &g, &b));
+    bool showColour = (std::abs(r - 51) <= 3 && std::abs(g - 102) <= 3 && std::abs(b - 255) <= 3) ||
+                      (std::abs(r - 255) <= 3 && std::abs(g - 128) <= 3 && std::abs(b) <= 3);
+    EXPECT_TRUE(showColour) << r << " " << g << " " << b;
+    if (outHeight < height) {
+        ASSERT_TRUE(ReadWindowPixel(pid, kTitle, width / 2, 2, &r, &g, &b));
+        EXPECT_EQ(r + g + b, 0) << "top bar";
+        ASSERT_TRUE(ReadWindowPixel(pid, kTitle, width / 2, height - 3, &r, &g, &b));
+        EXPECT_EQ(r + g + b, 0) << "bottom bar";
+    }
+    if (outWidth < width) {
+        ASSERT_TRUE(ReadWindowPixel(pid, kTitle, 2, height / 2, &r, &g, &b));
+        EXPECT_EQ(r + g + b, 0) << "left bar";
+    }
+    ASSERT_TRUE(PressKeyInWindow(pid, kTitle, 0xff1b));
+    int status = Wait(pid, 30);
+    std::string log = ReadFile(output);
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_NE(log.find("[OPENGL] The display offers no 640 x 480 32-bit mode"), std::string::npos) << log;
+    remove(output.c_str());
+
+    std::string out = TempFolder("fullscreen");
+    CRun run = RunPlayer(kShows + "capture", {"-capture", out, "-fps", "1", "-to", "2"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(LoadFrame(FramePath(out, 1), width, height, rgb));
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    EXPECT_TRUE(NearRgb(PixelAt(rgb, width, 0, 0), 255, 128, 0));
+    RemoveFolder(out);
+}
+
 } // namespace

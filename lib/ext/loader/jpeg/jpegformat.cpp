@@ -43,7 +43,7 @@ struct CComponent {
     int dcPredictor = 0;
     bool decoded = false;    // a scan carried this component
     int planeWidth = 0;      // samples per plane row (whole MCUs)
-    int planeHeight = 0;
+    int planeHeight = 0;     // rows held: the whole component, or one MCU row
     uint8_t* plane = nullptr;
 };
 
@@ -96,6 +96,15 @@ struct CEntropyReader {
     }
 };
 
+// Zero bits supplied past the data may decode as anything: a fault found
+// after using them is the data ending early.
+// (A code that matches nothing while the look-ahead already holds such bits
+// counts too.)
+[[noreturn]] void Corrupt(const CEntropyReader& r, const char* text) {
+    if (r.padBytes > 0) Raise("JPEG: unexpected end of data");
+    Raise(text);
+}
+
 inline int Extend(uint32_t v, int s) { return int(v) < (1 << (s - 1)) ? int(v) - (1 << s) + 1 : int(v); }
 
 struct CDecoder {
@@ -127,11 +136,17 @@ struct CDecoder {
     void ReadFrame(int marker, int length);
     void ReadHuffmanTables(int length);
     void ReadQuantTables(int length);
-    void ReadScan(int length);
+    void ReadScan(int length, CImage* image);
     void DecodeScan(CComponent** scan, int count);
     void DecodeBlock(CEntropyReader& r, CComponent& c, uint8_t* out, int stride);
     int DecodeSymbol(CEntropyReader& r, const CHuffman& h);
-    void Assemble(CImage& image);
+    void AllocatePlanes(bool strip);
+    void CreateImage(CImage& image);
+    void Assemble(CImage& image, int y0, int y1, int mcuRow);
+    void Finish(CImage& image);
+
+    CImage* target = nullptr; // created at the first scan
+    bool streamed = false;    // one interleaved scan wrote the image strip by strip
 };
 
 void CDecoder::ReadFrame(int marker, int length) {
@@ -169,16 +184,33 @@ void CDecoder::ReadFrame(int marker, int length) {
         if (c.h > maxH) maxH = c.h;
         if (c.v > maxV) maxV = c.v;
     }
+    // One component is never interleaved: its sampling factors mean nothing.
+    if (componentCount == 1) components[0].h = components[0].v = maxH = maxV = 1;
     mcusX = (width + 8 * maxH - 1) / (8 * maxH);
     mcusY = (height + 8 * maxV - 1) / (8 * maxV);
+    frame = true;
+}
+
+// Whole-component planes for separate scans; one MCU row each when a single
+// interleaved scan carries every component (the image is then written row
+// strip by row strip, and the planes stay small).
+void CDecoder::AllocatePlanes(bool strip) {
     for (int i = 0; i < componentCount; ++i) {
         CComponent& c = components[i];
+        if (c.plane) continue;
         c.planeWidth = mcusX * c.h * 8;
-        c.planeHeight = mcusY * c.v * 8;
-        c.plane = static_cast<uint8_t*>(Alloc(c.planeWidth * c.planeHeight, __FILE__, __LINE__));
-        MemSet(c.plane, 0, size_t(c.planeWidth) * size_t(c.planeHeight));
+        c.planeHeight = (strip ? 1 : mcusY) * c.v * 8;
+        size_t bytes = size_t(c.planeWidth) * size_t(c.planeHeight);
+        c.plane = static_cast<uint8_t*>(Alloc(int(bytes), __FILE__, __LINE__));
+        MemSet(c.plane, 0, bytes);
     }
-    frame = true;
+}
+
+void CDecoder::CreateImage(CImage& image) {
+    CImage::CFormat format;
+    format.Set(componentCount == 1 ? CImage::CFormat::PRESET_L8 : CImage::CFormat::PRESET_YCBCR8, width, height);
+    image.Create(format);
+    target = &image;
 }
 
 void CDecoder::ReadHuffmanTables(int length) {
@@ -265,7 +297,7 @@ int CDecoder::DecodeSymbol(CEntropyReader& r, const CHuffman& h) {
             return h.symbols[(h.valueOffset[l] + code) & 255];
         }
     }
-    Raise("Coudn't find huffman entry");
+    Corrupt(r, "Coudn't find huffman entry");
 }
 
 // One 8 x 8 block: DC difference, AC run/size pairs, dequantisation, IDCT.
@@ -277,7 +309,7 @@ void CDecoder::DecodeBlock(CEntropyReader& r, CComponent& c, uint8_t* out, int s
     for (int i = 0; i < 64; ++i) F[i] = 0.0f;
 
     int s = DecodeSymbol(r, dcTable);
-    if (s > 11) Raise("JPEG: corrupt block data");
+    if (s > 11) Corrupt(r, "JPEG: corrupt block data");
     int diff = 0;
     if (s) {
         if (r.count < s) r.Fill();
@@ -293,7 +325,7 @@ void CDecoder::DecodeBlock(CEntropyReader& r, CComponent& c, uint8_t* out, int s
         if (fast) {
             k += (fast >> 4) & 15;
             r.Drop(fast & 15);
-            if (k > 63) Raise("JPEG: corrupt block data");
+            if (k > 63) Corrupt(r, "JPEG: corrupt block data");
             int natural = kNatural[k++];
             F[natural] = float(fast >> 8) * q[natural];
             continue;
@@ -307,7 +339,7 @@ void CDecoder::DecodeBlock(CEntropyReader& r, CComponent& c, uint8_t* out, int s
             continue;
         }
         k += run;
-        if (k > 63) Raise("JPEG: corrupt block data");
+        if (k > 63) Corrupt(r, "JPEG: corrupt block data");
         int value = Extend(r.Peek(s), s);
         r.Drop(s);
         int natural = kNatural[k++];
@@ -316,7 +348,7 @@ void CDecoder::DecodeBlock(CEntropyReader& r, CComponent& c, uint8_t* out, int s
     JPEGInverseDCT(F, out, stride);
 }
 
-void CDecoder::ReadScan(int length) {
+void CDecoder::ReadScan(int length, CImage* image) {
     if (!frame) Raise("JPEG: scan before frame");
     int count = Byte();
     if (count != 1 && count != 3) Raise("Invalid number of scans");
@@ -329,6 +361,7 @@ void CDecoder::ReadScan(int length) {
         for (int j = 0; j < componentCount; ++j)
             if (components[j].id == id) c = &components[j];
         if (!c) Raise("JPEG: scan component not in frame");
+        if (c->decoded) Raise("JPEG: bad scan"); // each component has one scan in sequential mode
         for (int j = 0; j < i; ++j)
             if (scan[j] == c) Raise("JPEG: bad scan");
         c->td = tables >> 4;
@@ -340,6 +373,11 @@ void CDecoder::ReadScan(int length) {
         scan[i] = c;
     }
     pos += 3; // spectral selection and successive approximation: fixed in sequential mode
+    if (!target) {
+        CreateImage(*image);
+        streamed = count == componentCount;
+        AllocatePlanes(streamed);
+    }
     DecodeScan(scan, count);
 }
 
@@ -363,7 +401,9 @@ void CDecoder::DecodeScan(CComponent** scan, int count) {
         unitsY = mcusY;
     }
     int untilRestart = restartInterval;
+    const bool strip = streamed;
     for (int uy = 0; uy < unitsY; ++uy) {
+        const int planeRow = strip ? 0 : uy;
         for (int ux = 0; ux < unitsX; ++ux) {
             if (restartInterval && untilRestart == 0) {
                 // The interval ends at a byte boundary followed by RSTn.
@@ -378,13 +418,13 @@ void CDecoder::DecodeScan(CComponent** scan, int count) {
             }
             if (count == 1) {
                 CComponent& c = *scan[0];
-                DecodeBlock(r, c, c.plane + (uy * 8) * c.planeWidth + ux * 8, c.planeWidth);
+                DecodeBlock(r, c, c.plane + (planeRow * 8) * c.planeWidth + ux * 8, c.planeWidth);
             } else {
                 for (int i = 0; i < count; ++i) {
                     CComponent& c = *scan[i];
                     for (int by = 0; by < c.v; ++by)
                         for (int bx = 0; bx < c.h; ++bx) {
-                            int x = (ux * c.h + bx) * 8, y = (uy * c.v + by) * 8;
+                            int x = (ux * c.h + bx) * 8, y = (planeRow * c.v + by) * 8;
                             DecodeBlock(r, c, c.plane + y * c.planeWidth + x, c.planeWidth);
                         }
                 }
@@ -392,6 +432,10 @@ void CDecoder::DecodeScan(CComponent** scan, int count) {
             --untilRestart;
         }
         if (r.Overrun()) Raise("JPEG: unexpected end of data");
+        if (strip) {
+            int y0 = uy * maxV * 8, y1 = y0 + maxV * 8;
+            Assemble(*target, y0, y1 < height ? y1 : height, uy);
+        }
     }
     if (r.Overrun()) Raise("JPEG: unexpected end of data");
     for (int i = 0; i < count; ++i) scan[i]->decoded = true;
@@ -401,18 +445,14 @@ void CDecoder::DecodeScan(CComponent** scan, int count) {
     pos = int(q - data);
 }
 
-// Planes -> image, replicating subsampled components over their pixels.
-void CDecoder::Assemble(CImage& image) {
-    for (int i = 0; i < componentCount; ++i)
-        if (!components[i].decoded) Raise("JPEG: component missing from scans");
-    CImage::CFormat format;
-    format.Set(componentCount == 1 ? CImage::CFormat::PRESET_L8 : CImage::CFormat::PRESET_YCBCR8, width, height);
-    image.Create(format);
+// Planes -> image rows y0..y1, replicating subsampled components over their
+// pixels. mcuRow is the MCU row a strip plane holds (0 for whole planes).
+void CDecoder::Assemble(CImage& image, int y0, int y1, int mcuRow) {
     uint8_t* pixels = image.m_pixels;
     if (componentCount == 1) {
         const CComponent& c = components[0];
-        for (int y = 0; y < height; ++y) {
-            const uint8_t* row = c.plane + (y * c.v / maxV) * c.planeWidth;
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* row = c.plane + (y * c.v / maxV - mcuRow * c.v * 8) * c.planeWidth;
             uint8_t* out = pixels + int64_t(y) * width;
             if (c.h == maxH) {
                 MemCopy(out, row, size_t(width));
@@ -422,27 +462,43 @@ void CDecoder::Assemble(CImage& image) {
         }
         return;
     }
-    int* columns = static_cast<int*>(Alloc(int(sizeof(int)) * width * 3, __FILE__, __LINE__));
-    for (int i = 0; i < 3; ++i)
-        for (int x = 0; x < width; ++x) columns[i * width + x] = x * components[i].h / maxH;
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* rows[3];
-        for (int i = 0; i < 3; ++i) {
-            const CComponent& c = components[i];
-            rows[i] = c.plane + (y * c.v / maxV) * c.planeWidth;
-        }
+    const CComponent& a = components[0];
+    const CComponent& b = components[1];
+    const CComponent& c = components[2];
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* ra = a.plane + (y * a.v / maxV - mcuRow * a.v * 8) * a.planeWidth;
+        const uint8_t* rb = b.plane + (y * b.v / maxV - mcuRow * b.v * 8) * b.planeWidth;
+        const uint8_t* rc = c.plane + (y * c.v / maxV - mcuRow * c.v * 8) * c.planeWidth;
         uint8_t* out = pixels + int64_t(y) * width * 3;
-        const int* c0 = columns;
-        const int* c1 = columns + width;
-        const int* c2 = columns + 2 * width;
-        for (int x = 0; x < width; ++x) {
-            out[0] = rows[0][c0[x]];
-            out[1] = rows[1][c1[x]];
-            out[2] = rows[2][c2[x]];
-            out += 3;
+        if (a.h == maxH && b.h == maxH && c.h == maxH) {
+            for (int x = 0; x < width; ++x, out += 3) {
+                out[0] = ra[x];
+                out[1] = rb[x];
+                out[2] = rc[x];
+            }
+        } else if (a.h == maxH && b.h * 2 == maxH && c.h * 2 == maxH) {
+            for (int x = 0; x < width; ++x, out += 3) {
+                out[0] = ra[x];
+                out[1] = rb[x >> 1];
+                out[2] = rc[x >> 1];
+            }
+        } else {
+            for (int x = 0; x < width; ++x, out += 3) {
+                out[0] = ra[x * a.h / maxH];
+                out[1] = rb[x * b.h / maxH];
+                out[2] = rc[x * c.h / maxH];
+            }
         }
     }
-    Free(columns);
+}
+
+// At EOI: every component must have been sent; separate scans are
+// assembled from their whole planes now.
+void CDecoder::Finish(CImage& image) {
+    if (!frame) Raise("JPEG: scan before frame");
+    for (int i = 0; i < componentCount; ++i)
+        if (!components[i].decoded) Raise("JPEG: component missing from scans");
+    if (!streamed) Assemble(image, 0, height, 0);
 }
 
 // The stream's remaining bytes in one tracked buffer.
@@ -506,7 +562,7 @@ bool CJPEGFormat::Read(CStream& source, CImage& image) {
                         bool complete = true;
                         for (int i = 0; i < d->componentCount; ++i) complete &= d->components[i].decoded;
                         if (complete) {
-                            d->Assemble(image);
+                            d->Finish(image);
                             result = true;
                             break;
                         }
@@ -522,8 +578,7 @@ bool CJPEGFormat::Read(CStream& source, CImage& image) {
                 int marker = d->Byte();
                 while (marker == 0xFF) marker = d->Byte(); // fill bytes before a marker
                 if (marker == 0xD9) {
-                    if (!d->frame) Raise("JPEG: scan before frame");
-                    d->Assemble(image);
+                    d->Finish(image);
                     result = true;
                     break;
                 }
@@ -546,7 +601,7 @@ bool CJPEGFormat::Read(CStream& source, CImage& image) {
                     d->restartInterval = d->Word();
                     break;
                 case 0xDA:
-                    d->ReadScan(length);
+                    d->ReadScan(length, &image);
                     segmentEnd = d->pos;
                     break;
                 case 0xC0: case 0xC1: case 0xC2: case 0xC3: case 0xC5: case 0xC6: case 0xC7:

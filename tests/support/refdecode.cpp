@@ -48,6 +48,8 @@ bool RefDecodePNG(const std::vector<uint8_t>& file, RefImage& out) {
         return false;
     }
     png_set_read_fn(png, &source, PngRead);
+    // Chunk CRCs are not part of what the engine checks.
+    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
     png_read_info(png, info);
     if (png_get_bit_depth(png, info) != 8 || png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE ||
         png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {

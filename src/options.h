@@ -1,0 +1,31 @@
+// options.h - the player's command line.
+//
+// "-windowed" anywhere in the command line (even inside another word) asks for
+// a window; everything else is a whole argument. Capture mode plays on a fixed
+// clock and writes every frame; check mode loads the show and reports.
+#pragma once
+
+#include <vorn/func/string.h>
+
+struct CPlayerOptions {
+    bool windowed = false;
+    bool help = false;
+    bool check = false;
+    const char* captureDir = nullptr; // capture mode when set
+    double fps = 30;                  // capture frames per show second
+    double from = 0;                  // capture start, show seconds
+    double to = -1;                   // capture end (exclusive); < 0: the soundtrack's length
+    double seek = 0;                  // normal run: start at this show time
+    const char* logFile = nullptr;
+    bool hasFps = false;
+    bool hasFrom = false;
+    bool hasTo = false;
+    bool hasSeek = false;
+};
+
+// Parses the arguments after the program name. False on a usage error, with
+// a one-line explanation in error.
+bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NVorn::String& error);
+
+// The -help text, one option a line.
+const char* GetUsageText();

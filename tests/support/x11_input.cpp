@@ -1,0 +1,241 @@
+// x11_input.cpp - XTEST key presses and close requests for player tests.
+#include "support/x11_input.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// The Xlib and XTEST entry points, resolved once.
+struct CXlib {
+    bool loaded = false;
+    Display* (*OpenDisplay)(const char*);
+    int (*CloseDisplay)(Display*);
+    Status (*QueryTree)(Display*, Window, Window*, Window*, Window**, unsigned int*);
+    Status (*FetchName)(Display*, Window, char**);
+    int (*Free)(void*);
+    int (*SetInputFocus)(Display*, Window, int, Time);
+    int (*RaiseWindow)(Display*, Window);
+    KeyCode (*KeysymToKeycode)(Display*, KeySym);
+    Atom (*InternAtom)(Display*, const char*, Bool);
+    Status (*SendEvent)(Display*, Window, Bool, long, XEvent*);
+    int (*Flush)(Display*);
+    int (*Sync)(Display*, Bool);
+    int (*WarpPointer)(Display*, Window, Window, int, int, unsigned, unsigned, int, int);
+    Status (*GetWindowAttributes)(Display*, Window, XWindowAttributes*);
+    int (*FakeKeyEvent)(Display*, unsigned int, Bool, unsigned long);
+    XImage* (*GetImage)(Display*, Drawable, int, int, unsigned int, unsigned int, unsigned long, int);
+    int (*GetWindowProperty)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                             unsigned long*, unsigned char**);
+};
+
+template <class T>
+bool Resolve(void* library, const char* name, T& out) {
+    out = reinterpret_cast<T>(dlsym(library, name));
+    return out != nullptr;
+}
+
+CXlib& Xlib() {
+    static CXlib x;
+    static bool tried = false;
+    if (tried) return x;
+    tried = true;
+    void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    void* tst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!lib || !tst) return x;
+    x.loaded = Resolve(lib, "XOpenDisplay", x.OpenDisplay) && Resolve(lib, "XCloseDisplay", x.CloseDisplay) &&
+               Resolve(lib, "XQueryTree", x.QueryTree) && Resolve(lib, "XFetchName", x.FetchName) &&
+               Resolve(lib, "XFree", x.Free) && Resolve(lib, "XSetInputFocus", x.SetInputFocus) &&
+               Resolve(lib, "XRaiseWindow", x.RaiseWindow) && Resolve(lib, "XKeysymToKeycode", x.KeysymToKeycode) &&
+               Resolve(lib, "XInternAtom", x.InternAtom) && Resolve(lib, "XSendEvent", x.SendEvent) &&
+               Resolve(lib, "XFlush", x.Flush) && Resolve(lib, "XSync", x.Sync) &&
+               Resolve(lib, "XWarpPointer", x.WarpPointer) &&
+               Resolve(lib, "XGetWindowAttributes", x.GetWindowAttributes) &&
+               Resolve(lib, "XGetWindowProperty", x.GetWindowProperty) && Resolve(lib, "XGetImage", x.GetImage) &&
+               Resolve(tst, "XTestFakeKeyEvent", x.FakeKeyEvent);
+    return x;
+}
+
+// The window's _NET_WM_PID, or -1.
+long WindowPid(CXlib& x, Display* display, Window window) {
+    Atom type;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    Atom property = x.InternAtom(display, "_NET_WM_PID", False);
+    if (x.GetWindowProperty(display, window, property, 0, 1, False, AnyPropertyType, &type, &format, &items, &after,
+                            &data) == Success &&
+        data) {
+        if (items == 1 && format == 32) pid = *reinterpret_cast<long*>(data);
+        x.Free(data);
+    }
+    return pid;
+}
+
+// Depth-first search for the process's window with the title.
+Window FindWindow(CXlib& x, Display* display, Window root, pid_t pid, const char* title) {
+    char* name = nullptr;
+    if (x.FetchName(display, root, &name) && name) {
+        bool match = strcmp(name, title) == 0;
+        x.Free(name);
+        if (match && WindowPid(x, display, root) == pid) return root;
+    }
+    Window rootReturn, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!x.QueryTree(display, root, &rootReturn, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) found = FindWindow(x, display, children[i], pid, title);
+    if (children) x.Free(children);
+    return found;
+}
+
+std::string g_privateDisplay;
+pid_t g_privateServer = 0;
+
+void StopPrivateDisplay() {
+    if (g_privateServer > 0) {
+        kill(g_privateServer, SIGTERM);
+        waitpid(g_privateServer, nullptr, 0);
+        g_privateServer = 0;
+    }
+}
+
+// Runs action(display, window) on the titled window; false without it.
+template <class Action>
+bool WithWindow(pid_t pid, const char* title, Action action) {
+    CXlib& x = Xlib();
+    if (!x.loaded) return false;
+    Display* display = x.OpenDisplay(g_privateDisplay.empty() ? nullptr : g_privateDisplay.c_str());
+    if (!display) return false;
+    Window window = FindWindow(x, display, DefaultRootWindow(display), pid, title);
+    bool ok = window && action(x, display, window);
+    x.CloseDisplay(display);
+    return ok;
+}
+
+} // namespace
+
+const char* PrivateDisplay() {
+    static bool tried = false;
+    if (tried) return g_privateDisplay.empty() ? nullptr : g_privateDisplay.c_str();
+    tried = true;
+    int fds[2];
+    if (pipe(fds) != 0) return nullptr;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        std::string fd = std::to_string(fds[1]);
+        int devnull = open("/dev/null", 1);
+        if (devnull >= 0) dup2(devnull, 2);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid < 0) return nullptr;
+    // The server writes its display number once it accepts connections.
+    char number[32] = {};
+    ssize_t n = read(fds[0], number, sizeof(number) - 1);
+    close(fds[0]);
+    if (n <= 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        return nullptr;
+    }
+    g_privateServer = pid;
+    atexit(StopPrivateDisplay);
+    g_privateDisplay = ":" + std::to_string(atoi(number));
+    return g_privateDisplay.c_str();
+}
+
+bool WaitForWindow(pid_t pid, const char* title, double timeoutSeconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (WithWindow(pid, title, [](CXlib&, Display*, Window) { return true; })) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+bool PressKeyInWindow(pid_t pid, const char* title, unsigned long keysym) {
+    return WithWindow(pid, title, [keysym](CXlib& x, Display* display, Window window) {
+        XWindowAttributes attributes;
+        if (x.GetWindowAttributes(display, window, &attributes)) {
+            x.WarpPointer(display, None, window, 0, 0, 0, 0, attributes.width / 2, attributes.height / 2);
+        }
+        x.RaiseWindow(display, window);
+        x.SetInputFocus(display, window, RevertToParent, CurrentTime);
+        x.Sync(display, False);
+        KeyCode code = x.KeysymToKeycode(display, keysym);
+        if (!code) return false;
+        x.FakeKeyEvent(display, code, True, 0);
+        x.Sync(display, False);
+        // Held long enough for a frame to see it down.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        x.FakeKeyEvent(display, code, False, 0);
+        x.Sync(display, False);
+        return true;
+    });
+}
+
+bool RequestWindowClose(pid_t pid, const char* title) {
+    return WithWindow(pid, title, [](CXlib& x, Display* display, Window window) {
+        XEvent event;
+        memset(&event, 0, sizeof(event));
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = x.InternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(x.InternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        x.SendEvent(display, window, False, NoEventMask, &event);
+        x.Flush(display);
+        return true;
+    });
+}
+
+bool GetWindowSize(pid_t pid, const char* title, int* width, int* height) {
+    return WithWindow(pid, title, [width, height](CXlib& x, Display* display, Window window) {
+        XWindowAttributes attributes;
+        if (!x.GetWindowAttributes(display, window, &attributes)) return false;
+        *width = attributes.width;
+        *height = attributes.height;
+        return true;
+    });
+}
+
+bool ReadWindowPixel(pid_t pid, const char* title, int px, int py, int* red, int* green, int* blue) {
+    return WithWindow(pid, title, [=](CXlib& x, Display* display, Window window) {
+        XImage* image = x.GetImage(display, window, px, py, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return false;
+        unsigned long pixel = XGetPixel(image, 0, 0);
+        // A TrueColor image: shift each channel down by its mask.
+        auto channel = [pixel](unsigned long mask) {
+            int shift = 0;
+            while (mask && !(mask & 1)) {
+                mask >>= 1;
+                ++shift;
+            }
+            return static_cast<int>((pixel >> shift) & mask);
+        };
+        *red = channel(image->red_mask);
+        *green = channel(image->green_mask);
+        *blue = channel(image->blue_mask);
+        XDestroyImage(image);
+        return true;
+    });
+}

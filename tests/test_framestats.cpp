@@ -1,0 +1,71 @@
+// test_framestats.cpp - frame statistics and the player's show clocks.
+#include "framestats.h"
+#include "showclocks.h"
+#include "support/capture_sink.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FrameStats, AverageRateAndPercentile) {
+    CFrameStats stats;
+    EXPECT_EQ(stats.GetFrames(), 0);
+    EXPECT_EQ(stats.GetPercentileMs(99), 0);
+    // 990 frames of 10 ms and 10 slow frames of 100 ms.
+    for (int i = 0; i < 990; ++i) stats.AddFrame(0.010);
+    for (int i = 0; i < 10; ++i) stats.AddFrame(0.100);
+    EXPECT_EQ(stats.GetFrames(), 1000);
+    EXPECT_NEAR(stats.GetAverageMs(), 10.9, 1e-6);
+    EXPECT_NEAR(stats.GetFramesPerSecond(), 1000 / 10.9, 1e-6);
+    // Rank 990 of 1000 is still a fast frame; one more slow frame moves it.
+    EXPECT_NEAR(stats.GetPercentileMs(99), 10, 1e-4);
+    stats.AddFrame(0.100);
+    EXPECT_NEAR(stats.GetPercentileMs(99), 100, 1e-4);
+    EXPECT_NEAR(stats.GetPercentileMs(100), 100, 1e-4);
+}
+
+TEST(FrameStats, GrowsPastManyFramesAndLogsOneLine) {
+    CFrameStats stats;
+    for (int i = 0; i < 100000; ++i) stats.AddFrame((i % 100) / 1000.0);
+    EXPECT_EQ(stats.GetFrames(), 100000);
+    EXPECT_NEAR(stats.GetPercentileMs(99), 98, 1e-3);
+    CCaptureSink sink;
+    stats.Log();
+    EXPECT_TRUE(sink.Contains("[STATS] 100000 frames drawn, average 49.50 ms, 99th percentile 98.00 ms"))
+        << sink.Text();
+}
+
+TEST(ShowClocks, FixedStepShowsFromPlusFrameOverRate) {
+    CFixedStepClock clock(2.0, 30);
+    clock.Start();
+    EXPECT_EQ(clock.GetTimeMs(), 2000);
+    clock.NextFrame();
+    EXPECT_EQ(clock.GetTimeMs(), 2033);
+    for (int i = 1; i < 30; ++i) clock.NextFrame();
+    EXPECT_EQ(clock.GetTimeMs(), 3000);
+    clock.SetTimeMs(99999);
+    EXPECT_EQ(clock.GetTimeMs(), 3000) << "seeking must not move the capture clock";
+    EXPECT_EQ(clock.GetFrame(), 30);
+}
+
+TEST(ShowClocks, SeekingClockStartsThenSeeks) {
+    // A clock that records what it was asked.
+    struct CRecording : public CShowClock {
+        void Start() override { started = true; }
+        int GetTimeMs() override { return ms; }
+        void SetTimeMs(int t) override {
+            EXPECT_TRUE(started) << "seek before start";
+            ms = t;
+        }
+        int GetLengthMs() override { return 1234; }
+        bool started = false;
+        int ms = 0;
+    } recording;
+    CSeekingClock clock(recording, 30000);
+    EXPECT_EQ(clock.GetTimeMs(), 0);
+    clock.Start();
+    EXPECT_EQ(clock.GetTimeMs(), 30000);
+    EXPECT_EQ(clock.GetLengthMs(), 1234);
+}
+
+} // namespace

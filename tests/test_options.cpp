@@ -1,0 +1,103 @@
+// test_options.cpp - the player's command line: the "-windowed" rule, the
+// capture and check options, and usage errors.
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CParse {
+    bool ok;
+    CPlayerOptions options;
+    std::string error;
+};
+
+CParse Parse(std::vector<const char*> args) {
+    CParse result;
+    NVorn::String error;
+    result.ok = ParseOptions(static_cast<int>(args.size()), args.data(), result.options, error);
+    result.error = error.CStr();
+    return result;
+}
+
+TEST(Options, NoArgumentsMeanFullScreenPlay) {
+    CParse p = Parse({});
+    ASSERT_TRUE(p.ok);
+    EXPECT_FALSE(p.options.windowed);
+    EXPECT_FALSE(p.options.check);
+    EXPECT_EQ(p.options.captureDir, nullptr);
+    EXPECT_FALSE(p.options.hasSeek);
+}
+
+TEST(Options, WindowedAnywhereInTheCommandLine) {
+    EXPECT_TRUE(Parse({"-windowed"}).options.windowed);
+    CParse inside = Parse({"-log", "x-windowed.txt"});
+    ASSERT_TRUE(inside.ok);
+    EXPECT_TRUE(inside.options.windowed);
+    EXPECT_STREQ(inside.options.logFile, "x-windowed.txt");
+    CParse glued = Parse({"--windowed-please"});
+    EXPECT_TRUE(glued.ok) << glued.error;
+    EXPECT_TRUE(glued.options.windowed);
+}
+
+TEST(Options, CaptureTakesFolderRateAndRange) {
+    CParse p = Parse({"-windowed", "-capture", "out", "-fps", "25", "-from", "1.5", "-to", "10"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_STREQ(p.options.captureDir, "out");
+    EXPECT_DOUBLE_EQ(p.options.fps, 25);
+    EXPECT_DOUBLE_EQ(p.options.from, 1.5);
+    EXPECT_DOUBLE_EQ(p.options.to, 10);
+    CParse defaults = Parse({"-capture", "out"});
+    ASSERT_TRUE(defaults.ok);
+    EXPECT_DOUBLE_EQ(defaults.options.fps, 30);
+    EXPECT_DOUBLE_EQ(defaults.options.from, 0);
+    EXPECT_FALSE(defaults.options.hasTo);
+}
+
+TEST(Options, SeekCheckAndHelp) {
+    CParse seek = Parse({"-seek", "30"});
+    ASSERT_TRUE(seek.ok);
+    EXPECT_TRUE(seek.options.hasSeek);
+    EXPECT_DOUBLE_EQ(seek.options.seek, 30);
+    EXPECT_TRUE(Parse({"-check", "-windowed"}).options.check);
+    CParse help = Parse({"-help", "-nonsense"});
+    EXPECT_FALSE(help.ok) << "an unknown option is still an error";
+    EXPECT_TRUE(Parse({"-help"}).options.help);
+    std::string usage = GetUsageText();
+    for (const char* option : {"-windowed", "-seek", "-capture", "-fps", "-from", "-to", "-check", "-log", "-help"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+TEST(Options, UsageErrorsExplainThemselves) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"-capture"}, "-capture needs a folder"},
+        {{"-capture", "out", "-fps"}, "-fps needs a number"},
+        {{"-capture", "out", "-fps", "fast"}, "-fps needs a number, not 'fast'"},
+        {{"-capture", "out", "-fps", "30x"}, "-fps needs a number, not '30x'"},
+        {{"-capture", "out", "-fps", "0"}, "-fps must lie above 0"},
+        {{"-capture", "out", "-fps", "-5"}, "-fps must lie above 0"},
+        {{"-capture", "out", "-fps", "nan"}, "-fps needs a number"},
+        {{"-capture", "out", "-from", "5", "-to", "5"}, "-to must lie after -from"},
+        {{"-capture", "out", "-from", "-1"}, "show times cannot be negative"},
+        {{"-fps", "30"}, "-fps, -from and -to belong to -capture"},
+        {{"-capture", "out", "-check"}, "cannot be combined"},
+        {{"-capture", "out", "-seek", "4"}, "-seek is for a normal run"},
+        {{"-seek", "-4"}, "show times cannot be negative"},
+        {{"-log"}, "-log needs a file name"},
+        {{"-fullscreen"}, "unknown option '-fullscreen'"},
+    };
+    for (const Case& c : cases) {
+        CParse p = Parse(c.args);
+        EXPECT_FALSE(p.ok) << c.message;
+        EXPECT_NE(p.error.find(c.message), std::string::npos) << "got: " << p.error;
+    }
+}
+
+} // namespace

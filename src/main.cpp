@@ -1,5 +1,11 @@
-// main.cpp - the player's entry: log sinks, start lines, and an orderly stop
-// on a raised error.
+// main.cpp - the player's entry: log sinks, the command line, start lines,
+// the run, and an orderly stop on a raised error (the display mode is given
+// back, "FATAL: <text>" is logged, exit status 1).
+#include "ogldevice.h"
+#include "options.h"
+#include "player.h"
+#include "version.h"
+
 #include <vorn/base/error.h>
 #include <vorn/base/log.h>
 #include <vorn/base/sys.h>
@@ -39,11 +45,11 @@ NVorn::String JoinCommandLine(int argc, char** argv) {
     return line;
 }
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv, const CPlayerOptions& options) {
     NVorn::String commandLine = JoinCommandLine(argc, argv);
     NVorn::LogF("Computer: %s\n", NVorn::GetComputerName());
     NVorn::LogF("CmdLine: %s\n", commandLine.CStr());
-    return 0;
+    return RunPlayer(options);
 }
 
 } // namespace
@@ -53,18 +59,27 @@ int main(int argc, char** argv) {
     // runs after every destructor and still writes through them.
     alignas(CStderrSink) static unsigned char stderrStorage[sizeof(CStderrSink)];
     NVorn::AddLogSink(new (stderrStorage) CStderrSink());
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (strcmp(argv[i], "-log") == 0) {
-            FILE* f = fopen(argv[i + 1], "w");
-            alignas(CFileSink) static unsigned char fileStorage[sizeof(CFileSink)];
-            if (f) NVorn::AddLogSink(new (fileStorage) CFileSink(f));
-            else NVorn::LogF("Cannot open log file '%s'\n", argv[i + 1]);
-        }
+    CPlayerOptions options;
+    NVorn::String error;
+    if (!ParseOptions(argc - 1, argv + 1, options, error)) {
+        fprintf(stderr, "tidewater: %s\nRun 'tidewater -help' for the options.\n", error.CStr());
+        return 2;
+    }
+    if (options.help) {
+        printf("%s %s\n%s", kProgramTitle, kProgramVersion, GetUsageText());
+        return 0;
+    }
+    if (options.logFile) {
+        FILE* f = fopen(options.logFile, "w");
+        alignas(CFileSink) static unsigned char fileStorage[sizeof(CFileSink)];
+        if (f) NVorn::AddLogSink(new (fileStorage) CFileSink(f));
+        else NVorn::LogF("Cannot open log file '%s'\n", options.logFile);
     }
     try {
-        return Run(argc, argv);
+        return Run(argc, argv, options);
     } catch (const NVorn::CError& e) {
         NVorn::LogF("FATAL: %s\n", e.Text());
+        g_device->Close();
         return 1;
     }
 }

@@ -49,15 +49,15 @@ void RegisterEffectClasses() {
     // RegisterEffect_beam();
     // RegisterEffect_bloom();
     // RegisterEffect_bones();
-    // RegisterEffect_camera();
+    RegisterEffect_camera();
     RegisterEffect_chain();
-    // RegisterEffect_clear();
+    RegisterEffect_clear();
     // RegisterEffect_cracklepath();
     // RegisterEffect_destructoroad();
     // RegisterEffect_gitstext();
     // RegisterEffect_grid();
     RegisterEffect_group();
-    // RegisterEffect_light();
+    RegisterEffect_light();
     // RegisterEffect_md5anim();
     // RegisterEffect_md5mesh();
     // RegisterEffect_metaballs();
@@ -65,7 +65,7 @@ void RegisterEffectClasses() {
     // RegisterEffect_model();
     // RegisterEffect_monitor();
     // RegisterEffect_motionblur();
-    // RegisterEffect_nullobj();
+    RegisterEffect_nullobj();
     // RegisterEffect_object();
     // RegisterEffect_particles();
     // RegisterEffect_picture();

@@ -9,5 +9,9 @@ void RegisterEffectClasses();
 
 // Each effect module registers its classes (all of them consecutive in the
 // table) through one function.
+void RegisterEffect_camera();
 void RegisterEffect_chain();
+void RegisterEffect_clear();
 void RegisterEffect_group();
+void RegisterEffect_light();
+void RegisterEffect_nullobj();

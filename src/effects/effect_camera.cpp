@@ -1,0 +1,68 @@
+// effect_camera.cpp - "camera" films through a transform another effect
+// publishes: it loads a perspective projection of its own and uses the
+// transform directly as the view matrix, for the effects rendered after it.
+// Depends on: effect base, demo system (value look-ups), maths, GL.
+#include "effects/effect_registry.h"
+
+#include "demosystem.h"
+#include "effect.h"
+
+#include <vorn/base/sys.h>
+#include <vorn/func/classregistry.h>
+
+#include <GL/glew.h>
+
+namespace {
+
+class CEffect_Camera : public CEffect {
+public:
+    void Init(CContainer& node) override {
+        CEffect::Init(node);
+        node.GetString("transform", source, "");
+        node.GetFloat("nearplane", nearPlane, 1.0f);
+        node.GetFloat("farplane", farPlane, 100.0f);
+        node.GetFloat("fov", fov, 90.0f);
+    }
+
+    // Publishes the lens and the source's transform and position; the base
+    // values are not published.
+    void Update(float, float) override {
+        SetValue("nearplane", CVariant(nearPlane));
+        SetValue("farplane", CVariant(farPlane));
+        SetValue("fov", CVariant(fov));
+        CVariant transform, position;
+        if (owner) {
+            owner->LookupValue(NVorn::String::Formatted("%s.transform", source.CStr()), transform);
+            owner->LookupValue(NVorn::String::Formatted("%s.pos", source.CStr()), position);
+        }
+        SetValue("transform", CVariant(transform.ToMatrix()));
+        SetValue("pos", CVariant(position.ToVector3()));
+    }
+
+    // Only when the source publishes a transform: projection and view.
+    void Render(float, float) override {
+        CVariant transform;
+        if (!owner || !owner->LookupValue(NVorn::String::Formatted("%s.transform", source.CStr()), transform)) return;
+        float h = NVorn::Tan(fov * 0.5f * 0.017453292f) * nearPlane;
+        float w = h * 1.3333334f;
+        CMatrix4 projection = CMatrix4::Frustum(nearPlane, farPlane, w, -w, h, -h);
+        CMatrix4 view = transform.ToMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glLoadMatrixf(projection.m);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glMultMatrixf(view.m);
+    }
+
+    NVorn::String source;
+    float nearPlane = 1.0f;
+    float farPlane = 100.0f;
+    float fov = 90.0f; // vertical, degrees
+};
+
+} // namespace
+
+void RegisterEffect_camera() {
+    NVorn::Register("CEffect_Camera", "camera", VORN_CLASS_FACTORY(CEffect_Camera));
+}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -59,17 +60,24 @@ std::string Describe(const CPixel& p) {
 
 class EffectCaptureTest : public ::testing::Test {
 protected:
+    // Captures the show into folder (windowed, or full screen); returns the
+    // player's status and its log.
+    static int Capture(const std::string& folder, bool windowed, std::string& logText) {
+        std::string command = "cd '" + kShow + "' && '" TIDEWATER_BIN "' " + (windowed ? "-windowed " : "") +
+                              "-capture '" + folder + "' -fps " + std::to_string(kFps) + " -to 8 -log '" + folder +
+                              ".log' > /dev/null 2>&1";
+        int status = system(command.c_str());
+        std::ifstream log(folder + ".log");
+        std::stringstream text;
+        text << log.rdbuf();
+        logText = text.str();
+        return status;
+    }
     static void SetUpTestSuite() {
         char pattern[] = "/tmp/tidewater_effects_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         s_folder = pattern;
-        std::string command = "cd '" + kShow + "' && '" TIDEWATER_BIN "' -windowed -capture '" + s_folder +
-                              "' -fps " + std::to_string(kFps) + " -to 8 -log '" + s_folder + "/log.txt' > /dev/null 2>&1";
-        s_status = system(command.c_str());
-        std::ifstream log(s_folder + "/log.txt");
-        std::stringstream text;
-        text << log.rdbuf();
-        s_log = text.str();
+        s_status = Capture(s_folder + "/windowed", true, s_log);
     }
     static void TearDownTestSuite() {
         std::string command = "rm -rf '" + s_folder + "'";
@@ -80,7 +88,7 @@ protected:
     // The frame that shows the given time.
     CCapturedFrame FrameAt(float seconds) {
         char name[64];
-        snprintf(name, sizeof name, "/frame_%06d.tga", static_cast<int>(seconds * kFps + 0.5f));
+        snprintf(name, sizeof name, "/windowed/frame_%06d.tga", static_cast<int>(seconds * kFps + 0.5f));
         CCapturedFrame frame;
         EXPECT_TRUE(frame.Load(s_folder + name)) << name;
         return frame;
@@ -138,6 +146,31 @@ TEST_F(EffectCaptureTest, MotionBlurTrailAtSixAndAHalfSeconds) {
     EXPECT_TRUE(Near(f.At(280, 220), 255, 255, 255, 3)) << Describe(f.At(280, 220));
     EXPECT_TRUE(Near(f.At(200, 220), 204, 204, 204, 3)) << Describe(f.At(200, 220));
     EXPECT_TRUE(Near(f.At(120, 220), 163, 163, 163, 3)) << Describe(f.At(120, 220));
+}
+
+// Full screen on a display without a 640 x 480 mode the window is the
+// desktop's size and the frame is scaled into it: the effects that copy the
+// frame (bloom, motion blur, the generated cube map's corner) still work on
+// the 640 x 480 frame, so every captured frame is the windowed one.
+TEST_F(EffectCaptureTest, EveryFrameIsTheSameWhenTheWindowIsBigger) {
+    std::string log;
+    ASSERT_EQ(Capture(s_folder + "/fullscreen", false, log), 0) << log;
+    if (log.find("showing the frame scaled on the desktop") == std::string::npos)
+        GTEST_SKIP() << "the display has a 640 x 480 mode: the window is not bigger";
+    int worst = 0;
+    for (int frame = 0; frame < 8 * kFps; ++frame) {
+        char name[64];
+        snprintf(name, sizeof name, "/frame_%06d.tga", frame);
+        CCapturedFrame windowed, fullscreen;
+        ASSERT_TRUE(windowed.Load(s_folder + "/windowed" + name)) << name;
+        ASSERT_TRUE(fullscreen.Load(s_folder + "/fullscreen" + name)) << name;
+        for (int y = 0; y < 480; y += 2)
+            for (int x = 0; x < 640; x += 2) {
+                CPixel a = windowed.At(x, y), b = fullscreen.At(x, y);
+                worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+            }
+    }
+    EXPECT_LE(worst, 1);
 }
 
 TEST_F(EffectCaptureTest, ShaderResourcesCompiledCleanly) {

@@ -1,6 +1,8 @@
-// test_effect_capture.cpp - the effects test show played by the real player
-// in capture mode: each texture, shader and post-processing effect is on
-// screen in the written frames at the time the show's script gives it.
+// test_effect_capture.cpp - the effects test show run by the real programs:
+// captured by the player, each texture, shader and post-processing effect is
+// on screen at the time the show's script gives it (the same frames in a
+// window bigger than the frame); the player's check finds nothing; vorntool
+// builds the tree without a display.
 #include <vorn/func/image.h>
 
 #include <gtest/gtest.h>
@@ -171,6 +173,36 @@ TEST_F(EffectCaptureTest, EveryFrameIsTheSameWhenTheWindowIsBigger) {
             }
     }
     EXPECT_LE(worst, 1);
+}
+
+// The player's check of the show finds nothing: every key of every effect
+// was read and every asset loaded.
+TEST_F(EffectCaptureTest, PlayerCheckOfTheShowIsClean) {
+    std::string command = "cd '" + kShow + "' && '" TIDEWATER_BIN "' -windowed -check > '" + s_folder + "/check.log' 2>&1";
+    int status = system(command.c_str());
+    std::ifstream log(s_folder + "/check.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_EQ(status, 0) << text.str();
+}
+
+// Tools build the same effect tree without any display: the effects load
+// no GL resources then, and the resources still come out passive.
+TEST_F(EffectCaptureTest, ToolBuildsTheTreeWithoutADisplay) {
+    std::string command = "cd '" + kShow + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" VORNTOOL_BIN
+                          "' timeline data/script.txt > '" + s_folder + "/timeline.txt' 2> /dev/null";
+    int status = system(command.c_str());
+    std::ifstream out(s_folder + "/timeline.txt");
+    std::stringstream text;
+    text << out.rdbuf();
+    EXPECT_EQ(status, 0) << text.str();
+    for (const char* line : {"texture \"bands\" prio 100 start -1.000 end -1.000 duration 0.000 passive yes",
+                             "gitstexture \"gradient\" prio 100 start -1.000 end -1.000 duration 0.000 passive yes",
+                             "cubemap \"sky\" prio 100 start -1.000 end -1.000 duration 0.000 passive yes",
+                             "shader \"tint\" prio 100 start -1.000 end -1.000 duration 0.000 passive yes",
+                             "generatedcubemap \"env\" prio 100 start 0.000 end 100000.000", "bloom \"\"",
+                             "motionblur \"blur\""})
+        EXPECT_NE(text.str().find(line), std::string::npos) << line << "\n" << text.str();
 }
 
 TEST_F(EffectCaptureTest, ShaderResourcesCompiledCleanly) {

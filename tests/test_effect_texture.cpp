@@ -130,8 +130,8 @@ TEST_F(TextureEffectsTest, MissingOrUnnamedFilesPublishNullAndTheShowGoesOn) {
     Build("texture {\n  name none\n  prio 1\n}\n"
           "texture {\n  name missing\n  texturefile \"textures/missing.tga\"\n}\n"
           "gitstexture {\n  name gitsmissing\n  texturefile \"data/textures/missing.png\"\n}\n"
-          "cubemap {\n  name cubemissing\n  posx \"cube/posx.tga\"\n  negx \"cube/negx.tga\"\n  posy \"cube/posy.tga\"\n"
-          "  negy \"cube/negy.tga\"\n  posz \"cube/posz.tga\"\n  negz \"cube/gone.tga\"\n}\n"
+          "cubemap {\n  name cubemissing\n  posx \"testdata/posx.tga\"\n  negx \"testdata/negx.tga\"\n  posy \"testdata/posy.tga\"\n"
+          "  negy \"testdata/negy.tga\"\n  posz \"testdata/posz.tga\"\n  negz \"testdata/gone.tga\"\n}\n"
           "picture {\n  start (0 0)\n  size (16 16)\n  texture \"missing\"\n}\n");
     for (const char* name : {"none", "missing", "gitsmissing", "cubemissing"}) {
         CVariant v;
@@ -156,7 +156,7 @@ TEST_F(TextureEffectsTest, MissingOrUnnamedFilesPublishNullAndTheShowGoesOn) {
 TEST_F(TextureEffectsTest, ResourceEffectsNeverBecomeActiveWhateverTheirTimes) {
     Build("texture {\n  name a\n  starttime 0\n  endtime 10\n  texturefile \"../../../data/effects/basn2c08.png\"\n}\n"
           "gitstexture {\n  name b\n  starttime 1\n  texturefile \"../../data/effects/basn2c08.png\"\n}\n"
-          "cubemap {\n  name c\n  duration 5\n  posx \"cube/posx.tga\"\n}\n");
+          "cubemap {\n  name c\n  duration 5\n  posx \"testdata/posx.tga\"\n}\n");
     for (float t : {0.0f, 1.0f, 4.0f, 9.0f}) {
         Frame(t);
         EXPECT_EQ(static_cast<CEffect_Group*>(demo->GetRoot())->GetActive().Count(), 0) << t;
@@ -203,8 +203,8 @@ TEST_F(TextureEffectsTest, GitsTextureImageIsTheLoadedPictureAndItsTextureIsNear
 }
 
 TEST_F(TextureEffectsTest, CubeMapFacesLieOnTheirAxes) {
-    Build("cubemap {\n  name sky\n  posx \"cube/posx.tga\"\n  negx \"cube/negx.tga\"\n  posy \"cube/posy.tga\"\n"
-          "  negy \"cube/negy.tga\"\n  posz \"cube/posz.tga\"\n  negz \"cube/negz.tga\"\n}\n");
+    Build("cubemap {\n  name sky\n  posx \"testdata/posx.tga\"\n  negx \"testdata/negx.tga\"\n  posy \"testdata/posy.tga\"\n"
+          "  negy \"testdata/negy.tga\"\n  posz \"testdata/posz.tga\"\n  negz \"testdata/negz.tga\"\n}\n");
     CTexture* cube = static_cast<CTexture*>(PointerAt("sky"));
     ASSERT_NE(cube, nullptr);
     EXPECT_EQ(cube->target, GL_TEXTURE_CUBE_MAP);

@@ -50,8 +50,4 @@ private:
     unsigned m_depthBuffer = 0;
 };
 
-// Look-at view matrix: rows s, u, -f, then a translation by -eye (the same
-// matrix gluLookAt builds).
-CMatrix4 LookAtMatrix(const CVector3& eye, const CVector3& target, const CVector3& up);
-
 void RegisterEffect_texture();

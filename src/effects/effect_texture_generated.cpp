@@ -44,8 +44,8 @@ const CFace kFaces[6] = {
 // The cube sits this far above the transform's origin.
 const float kEyeHeight = 5.0f;
 
-} // namespace
-
+// Look-at view matrix: rows s, u, -f, then a translation by -eye (the
+// matrix gluLookAt builds).
 CMatrix4 LookAtMatrix(const CVector3& eye, const CVector3& target, const CVector3& up) {
     CVector3 f = (target - eye).Normalized();
     CVector3 s = f.Cross(up.Normalized());
@@ -65,6 +65,8 @@ CMatrix4 LookAtMatrix(const CVector3& eye, const CVector3& target, const CVector
     m.m[14] = f.Dot(eye);
     return m;
 }
+
+} // namespace
 
 CEffect_GeneratedCubeMap::~CEffect_GeneratedCubeMap() {
     ReleaseTexture(m_cube);

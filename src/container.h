@@ -79,7 +79,9 @@ public:
     int GetChildCount() const { return m_children.Count(); }
     CContainer* GetChild(int i) { return (i >= 0 && i < m_children.Count()) ? m_children[i] : nullptr; }
     CContainer* GetParent() const { return m_parent; }
-    // Value 0 printed, without marking the node read ("" when there is none).
+    // Value 0 printed, without marking the node read ("" when there is none):
+    // code that acts on a line it found this way calls GetValue or MarkRead,
+    // or the line is reported as unread.
     NVorn::String GetKeyword() const;
     bool KeywordIs(const char* name) const;
 

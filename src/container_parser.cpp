@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <sys/stat.h>
 
 using NVorn::String;
 
@@ -401,6 +402,13 @@ void CFileParser::Include(CContainer& into) {
     }
     if (m_ctx.includes >= kMaxIncludes) {
         Warn(-1, String::Formatted("INCLUDE '%s' skipped: more than %d files included", name.CStr(), kMaxIncludes));
+        return;
+    }
+    // Devices and pipes never end (an INCLUDE of /dev/zero would read
+    // forever): only regular files are spliced in.
+    struct stat info;
+    if (stat(name, &info) == 0 && !S_ISREG(info.st_mode)) {
+        Warn(-1, String::Formatted("INCLUDE '%s' skipped: not a regular file", name.CStr()));
         return;
     }
     NVorn::CFileReader reader(name);

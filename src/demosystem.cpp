@@ -170,25 +170,16 @@ int CDemoSystem::FindEffect(const char* name) const {
 bool CDemoSystem::LookupValue(const char* path, CVariant& out) const {
     if (!path) return false;
     // Split at the first '.': effect name before it, value name after (empty
-    // without a dot: the effect's main object).
-    int dot = -1;
-    for (int i = 0; path[i]; ++i) {
-        if (path[i] == '.') {
-            dot = i;
-            break;
-        }
+    // without a dot: the effect's main object). Effects look values up every
+    // frame, so the name is compared in place rather than copied.
+    int dot = 0;
+    while (path[dot] && path[dot] != '.') ++dot;
+    const char* valueName = path[dot] ? path + dot + 1 : "";
+    for (int i = 0; i < m_effects.Count(); ++i) {
+        const String& name = m_effects[i]->name;
+        if (name.Length() == dot && NVorn::StrCompareN(name.CStr(), path, dot) == 0) return m_effects[i]->GetValue(valueName, out);
     }
-    String effectName;
-    const char* valueName = "";
-    if (dot < 0) {
-        effectName = path;
-    } else {
-        effectName.Assign(path, dot);
-        valueName = path + dot + 1;
-    }
-    int index = FindEffect(effectName);
-    if (index < 0) return false;
-    return m_effects[index]->GetValue(valueName, out);
+    return false;
 }
 
 CVariant CDemoSystem::LookupValue(const char* path) const {

@@ -66,14 +66,18 @@ bool SetContextAttributes() {
     return true;
 }
 
-// True when the context's own frame buffer meets the minimum sizes.
-bool ContextMeetsMinimum() {
-    int alpha = 0, depth = 0, stencil = 0, doubleBuffer = 0;
-    SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alpha);
-    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
-    SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
-    SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer);
-    return alpha >= 8 && depth >= 24 && stencil >= 8 && doubleBuffer;
+// True when the bound frame buffer (the frame's, or the window's when there
+// is none) meets the minimum sizes; logs what it has when it does not.
+bool FrameMeetsMinimum() {
+    GLint alpha = 0, depth = 0, stencil = 0;
+    glGetIntegerv(GL_ALPHA_BITS, &alpha);
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
+    if (alpha >= 8 && depth >= 24 && stencil >= 8) return true;
+    LogF("opengl: Can't find a suitable pixel format.: %d alpha, %d depth and %d stencil bits where 8, 24 and 8 are "
+         "needed\n",
+         alpha, depth, stencil);
+    return false;
 }
 
 } // namespace
@@ -106,17 +110,27 @@ bool COGLDevice::Open(int width, int height, bool fullscreen) {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
     SDL_DisplayMode mode;
     bool realMode = false;
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    int windowWidth = width, windowHeight = height;
     if (fullscreen) {
         realMode = FindDisplayMode(width, height, &mode);
+        SDL_DisplayMode desktop;
         if (realMode) {
             flags |= SDL_WINDOW_FULLSCREEN;
         } else {
             LogF("[OPENGL] The display offers no %d x %d 32-bit mode: showing the frame scaled on the desktop\n", width,
                  height);
-            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+            // Desktop-sized and borderless from the start, so that it covers
+            // the screen even where no window manager honours full screen.
+            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+            if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+                x = y = 0;
+                windowWidth = desktop.w;
+                windowHeight = desktop.h;
+            }
         }
     }
-    m_window = SDL_CreateWindow("Vantor!", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    m_window = SDL_CreateWindow("Vantor!", x, y, windowWidth, windowHeight, flags);
     if (!m_window) {
         LogFailure("opengl: Error creating window");
         return false;
@@ -142,16 +156,14 @@ bool COGLDevice::Open(int width, int height, bool fullscreen) {
         LogFailure("opengl: Can't activate the GL rendering context.");
         return false;
     }
-    if (!ContextMeetsMinimum()) {
-        Log("opengl: Can't find a suitable pixel format.: the context lacks 8 alpha, 24 depth or 8 stencil bits\n");
-        return false;
-    }
     // The frame buffer entry points come from the extension loader; the entry
     // code initialises it again and reports its status.
     glewInit();
     if (!CreateFrameBuffer()) {
         Log("[OPENGL] No frame buffer objects: drawing straight into the window\n");
     }
+    // Effects draw into the frame: that is where the bits must be.
+    if (!FrameMeetsMinimum()) return false;
     glViewport(0, 0, width, height);
     return true;
 }

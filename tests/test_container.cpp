@@ -331,6 +331,16 @@ TEST_F(ContainerInclude, SplicesInOrderIntoTheEnclosingBlock) {
     EXPECT_TRUE(log.Contains("main.txt:7: warning: INCLUDE file 'missing.txt' cannot be opened")) << log.Text();
 }
 
+TEST_F(ContainerInclude, OnlyRegularFilesAreIncluded) {
+    WriteFile("main.txt", "a 1\nINCLUDE \"/dev/zero\"\nINCLUDE \".\"\nb 2\n");
+    CCaptureSink log;
+    CContainer root;
+    ASSERT_TRUE(root.ParseFile("main.txt"));
+    EXPECT_EQ(root.GetChildCount(), 2);
+    EXPECT_TRUE(log.Contains("main.txt:2: warning: INCLUDE '/dev/zero' skipped: not a regular file")) << log.Text();
+    EXPECT_TRUE(log.Contains("main.txt:3: warning: INCLUDE '.' skipped: not a regular file")) << log.Text();
+}
+
 TEST_F(ContainerInclude, IncludeLineNeedsExactlyTwoStrings) {
     WriteFile("x.txt", "inc 1\n");
     WriteFile("main.txt", "INCLUDE \"x.txt\" more\nINCLUDE 5\ninclude \"x.txt\"\n");

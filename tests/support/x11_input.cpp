@@ -29,6 +29,7 @@ struct CXlib {
     int (*WarpPointer)(Display*, Window, Window, int, int, unsigned, unsigned, int, int);
     Status (*GetWindowAttributes)(Display*, Window, XWindowAttributes*);
     int (*FakeKeyEvent)(Display*, unsigned int, Bool, unsigned long);
+    XImage* (*GetImage)(Display*, Drawable, int, int, unsigned int, unsigned int, unsigned long, int);
     int (*GetWindowProperty)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
                              unsigned long*, unsigned char**);
 };
@@ -55,7 +56,7 @@ CXlib& Xlib() {
                Resolve(lib, "XFlush", x.Flush) && Resolve(lib, "XSync", x.Sync) &&
                Resolve(lib, "XWarpPointer", x.WarpPointer) &&
                Resolve(lib, "XGetWindowAttributes", x.GetWindowAttributes) &&
-               Resolve(lib, "XGetWindowProperty", x.GetWindowProperty) &&
+               Resolve(lib, "XGetWindowProperty", x.GetWindowProperty) && Resolve(lib, "XGetImage", x.GetImage) &&
                Resolve(tst, "XTestFakeKeyEvent", x.FakeKeyEvent);
     return x;
 }
@@ -151,6 +152,38 @@ bool RequestWindowClose(pid_t pid, const char* title) {
         event.xclient.data.l[1] = CurrentTime;
         x.SendEvent(display, window, False, NoEventMask, &event);
         x.Flush(display);
+        return true;
+    });
+}
+
+bool GetWindowSize(pid_t pid, const char* title, int* width, int* height) {
+    return WithWindow(pid, title, [width, height](CXlib& x, Display* display, Window window) {
+        XWindowAttributes attributes;
+        if (!x.GetWindowAttributes(display, window, &attributes)) return false;
+        *width = attributes.width;
+        *height = attributes.height;
+        return true;
+    });
+}
+
+bool ReadWindowPixel(pid_t pid, const char* title, int px, int py, int* red, int* green, int* blue) {
+    return WithWindow(pid, title, [=](CXlib& x, Display* display, Window window) {
+        XImage* image = x.GetImage(display, window, px, py, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return false;
+        unsigned long pixel = XGetPixel(image, 0, 0);
+        // A TrueColor image: shift each channel down by its mask.
+        auto channel = [pixel](unsigned long mask) {
+            int shift = 0;
+            while (mask && !(mask & 1)) {
+                mask >>= 1;
+                ++shift;
+            }
+            return static_cast<int>((pixel >> shift) & mask);
+        };
+        *red = channel(image->red_mask);
+        *green = channel(image->green_mask);
+        *blue = channel(image->blue_mask);
+        XDestroyImage(image);
         return true;
     });
 }

@@ -14,5 +14,9 @@ bool WaitForWindow(pid_t pid, const char* title, double timeoutSeconds);
 // Focuses the window and presses and releases the key (an X keysym, e.g.
 // 0xff1b for Escape). False when X, XTEST or the window is missing.
 bool PressKeyInWindow(pid_t pid, const char* title, unsigned long keysym);
+// The window's size in pixels; false without the window.
+bool GetWindowSize(pid_t pid, const char* title, int* width, int* height);
+// The colour of one pixel of the window as shown (x, y from its top left).
+bool ReadWindowPixel(pid_t pid, const char* title, int x, int y, int* red, int* green, int* blue);
 // Sends WM_DELETE_WINDOW to the window, as a close box does.
 bool RequestWindowClose(pid_t pid, const char* title);

@@ -59,9 +59,15 @@ const SymbolInfo& Info() {
     return info;
 }
 
-[[noreturn]] void BadCode() { Raise("Inflate: invalid Huffman code"); }
-[[noreturn]] void BadLengths() { Raise("Inflate: bad code lengths"); }
 [[noreturn]] void Truncated() { Raise("Inflate: unexpected end of data"); }
+// Bits past the end of the source are zeros that may look like anything: a
+// fault found after using them is the truncation.
+[[noreturn]] void Fail(const CBitReader& r, const char* text) {
+    if (r.Overrun()) Truncated();
+    Raise(text);
+}
+[[noreturn]] void BadCode(const CBitReader& r) { Fail(r, "Inflate: invalid Huffman code"); }
+[[noreturn]] void BadLengths(const CBitReader& r) { Fail(r, "Inflate: bad code lengths"); }
 
 } // namespace
 
@@ -157,7 +163,7 @@ void CInflateStream::ReadBlockHeader() {
         m_state = STATE_HUFFMAN;
         break;
     default:
-        Raise("ROARRRRRRR! Can't handle this blocktype");
+        Fail(m_reader, "ROARRRRRRR! Can't handle this blocktype");
     }
 }
 
@@ -169,7 +175,7 @@ void CInflateStream::BuildFixedTables() {
     const SymbolInfo& info = Info();
     if (!H::Build(lengths, 288, info.literal, kLiteralRoot, m_literals, kLiteralCapacity) ||
         !H::Build(lengths + 288, 32, info.distance, kDistanceRoot, m_distances, kDistanceCapacity))
-        BadLengths();
+        BadLengths(m_reader);
     m_fixedLoaded = true;
 }
 
@@ -180,13 +186,13 @@ void CInflateStream::ReadDynamicTables() {
     int hlit = int(r.Get(5)) + 257;
     int hdist = int(r.Get(5)) + 1;
     int hclen = int(r.Get(4)) + 4;
-    if (hlit > 286 || hdist > 30) BadLengths();
+    if (hlit > 286 || hdist > 30) BadLengths(m_reader);
     uint8_t codeLengths[19] = {0};
     for (int i = 0; i < hclen; ++i) codeLengths[kCodeLengthOrder[i]] = uint8_t(r.Get(3));
     if (r.Overrun()) Truncated();
     uint32_t clTable[1 << kCodeLengthRoot];
     const SymbolInfo& info = Info();
-    if (!H::Build(codeLengths, 19, info.codeLength, kCodeLengthRoot, clTable, 1 << kCodeLengthRoot)) BadLengths();
+    if (!H::Build(codeLengths, 19, info.codeLength, kCodeLengthRoot, clTable, 1 << kCodeLengthRoot)) BadLengths(m_reader);
 
     uint8_t lengths[286 + 30];
     const int total = hlit + hdist;
@@ -194,7 +200,7 @@ void CInflateStream::ReadDynamicTables() {
     while (n < total) {
         r.Need(16);
         uint32_t e = clTable[r.Peek(kCodeLengthRoot)];
-        if (H::Kind(e) == H::KIND_INVALID) BadCode();
+        if (H::Kind(e) == H::KIND_INVALID) BadCode(m_reader);
         r.Drop(H::Bits(e));
         int symbol = H::Value(e);
         if (symbol < 16) {
@@ -202,7 +208,7 @@ void CInflateStream::ReadDynamicTables() {
         } else {
             int value = 0, repeat;
             if (symbol == 16) {
-                if (n == 0) BadLengths();
+                if (n == 0) BadLengths(m_reader);
                 value = lengths[n - 1];
                 repeat = 3 + int(r.Get(2));
             } else if (symbol == 17) {
@@ -218,7 +224,7 @@ void CInflateStream::ReadDynamicTables() {
     }
     if (!H::Build(lengths, hlit, info.literal, kLiteralRoot, m_literals, kLiteralCapacity) ||
         !H::Build(lengths + hlit, hdist, info.distance, kDistanceRoot, m_distances, kDistanceCapacity))
-        BadLengths();
+        BadLengths(m_reader);
 }
 
 void CInflateStream::CopyStored(int limit) {
@@ -294,7 +300,7 @@ void CInflateStream::DecodeHuffman(int limit) {
             }
             if (H::Kind(d) != H::KIND_BASE) {
                 r.m_bits = bits; r.m_count = count; r.m_next = next;
-                BadCode();
+                BadCode(m_reader);
             }
             bits >>= H::Bits(d);
             count -= H::Bits(d);
@@ -304,7 +310,7 @@ void CInflateStream::DecodeHuffman(int limit) {
             count -= extra;
             if (distance > pos) {
                 r.m_bits = bits; r.m_count = count; r.m_next = next;
-                Raise("Inflate: distance too far back");
+                Fail(r, "Inflate: distance too far back");
             }
             uint8_t* to = window + pos;
             const uint8_t* from = to - distance;
@@ -331,7 +337,7 @@ void CInflateStream::DecodeHuffman(int limit) {
             return;
         } else {
             r.m_bits = bits; r.m_count = count; r.m_next = next;
-            BadCode();
+            BadCode(m_reader);
         }
         if (slow) {
             // Near the end of the input: the symbol may have used padding.

@@ -86,8 +86,6 @@ public:
     // At a byte boundary: copies up to count whole bytes of the stream into
     // out (bit buffer first, then the input); fewer only at the source's end.
     int ReadBytes(uint8_t* out, int count);
-    // Buffered, unconsumed whole bytes (bit buffer and input buffer).
-    int BufferedBytes() const { return int(m_end - m_next) + (m_count - m_padBytes * 8 > 0 ? (m_count - m_padBytes * 8) / 8 : 0); }
     bool SourceDone() const { return m_sourceDone; }
 
     // Moves the unread input to the front and reads more from the source.

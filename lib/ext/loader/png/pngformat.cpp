@@ -101,7 +101,8 @@ void DecodeImage(CStream& in, uint32_t length, const CHeader& h, CImage& image, 
             uint8_t filter;
             uint8_t* row = image.m_pixels + int64_t(y) * rowBytes;
             if (zlib.Read(&filter, 1) != 1 || zlib.Read(row, rowBytes) != rowBytes) {
-                if (idat.Stopped()) Raise("Invalid PNG file. IDAT chunks must");
+                if (zlib.GetInflate().GetState() != CInflateStream::STATE_DONE && idat.Stopped())
+                    Raise("Invalid PNG file. IDAT chunks must");
                 Raise("Unable to load. Not enough image data");
             }
             UnfilterPNGRow(filter, row, y ? row - rowBytes : zero, rowBytes, h.bytesPerPixel);

@@ -11,7 +11,8 @@
 //   "HT Error!"                    a bad Huffman table segment
 //   "Invalid number of scans"      a scan or frame that is not 1 or 3 components
 //   "Coudn't find huffman entry"   a bit pattern no code has
-//   "JPEG: unsupported frame type (progressive, lossless, arithmetic or hierarchical)"
+//   "JPEG: progressive frames are not supported" (likewise "lossless",
+//       "hierarchical", "arithmetic-coded" and "JPEG-LS" frames)
 //   "JPEG: unsupported sample precision"   not 8 bits
 //   "JPEG: bad image size"         0 (height sent later in DNL) or too large
 //   "JPEG: bad frame" / "JPEG: bad scan" / "JPEG: bad segment length"

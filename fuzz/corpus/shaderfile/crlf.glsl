@@ -1,0 +1,4 @@
+#fragmentshader
+void main() {}
+#vertexshader
+void main() {}

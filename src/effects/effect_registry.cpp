@@ -47,7 +47,7 @@ void RegisterEffectClasses() {
     done = true;
     // RegisterEffect_animmodel();
     // RegisterEffect_beam();
-    // RegisterEffect_bloom();
+    RegisterEffect_bloom();
     // RegisterEffect_bones();
     RegisterEffect_camera();
     RegisterEffect_chain();
@@ -64,13 +64,13 @@ void RegisterEffectClasses() {
     // RegisterEffect_midisync();
     // RegisterEffect_model();
     // RegisterEffect_monitor();
-    // RegisterEffect_motionblur();
+    RegisterEffect_motionblur();
     RegisterEffect_nullobj();
     // RegisterEffect_object();
     // RegisterEffect_particles();
-    // RegisterEffect_picture();
+    RegisterEffect_picture();
     // RegisterEffect_scene();
-    // RegisterEffect_shader();
-    // RegisterEffect_texture();
+    RegisterEffect_shader();
+    RegisterEffect_texture();
     // RegisterEffect_travelmesh();
 }

@@ -9,9 +9,14 @@ void RegisterEffectClasses();
 
 // Each effect module registers its classes (all of them consecutive in the
 // table) through one function.
+void RegisterEffect_bloom();
 void RegisterEffect_camera();
 void RegisterEffect_chain();
 void RegisterEffect_clear();
 void RegisterEffect_group();
 void RegisterEffect_light();
+void RegisterEffect_motionblur();
 void RegisterEffect_nullobj();
+void RegisterEffect_picture();
+void RegisterEffect_shader();
+void RegisterEffect_texture();

@@ -1,0 +1,22 @@
+// effect_gl.h - small GL helpers the drawing effects share: whether a GL
+// context is current (tools build effect trees without a display), and the
+// release of device records an effect owns.
+// Depends on: device records, GLEW.
+#pragma once
+
+struct CTexture;
+struct CProgram;
+
+// True when a GL context is current on this thread. Effects load GL
+// resources only then; without one (vorntool) they publish null.
+bool HaveGLContext();
+
+// Frees a texture record and, with a context, its GL texture; null is fine.
+void ReleaseTexture(CTexture*& texture);
+// Frees a program record and, with a context, its GL program; null is fine.
+void ReleaseProgram(CProgram*& program);
+
+// The full-frame quad of the post-processing effects in the 640 x 480 screen
+// space at z = -1, in colour (1, 1, 1, alpha): a texture copied from the
+// frame shows upright (texture row 0 is the frame's bottom row).
+void DrawFullScreenQuad(float alpha = 1.0f);

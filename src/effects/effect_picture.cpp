@@ -1,0 +1,83 @@
+// effect_picture.cpp - "picture": a coloured, optionally textured rectangle
+// in the 640 x 480 screen space (origin top left), whose alpha may follow a
+// number another effect publishes. Texture row 0 (the image's top row) lands
+// at the rectangle's top.
+// Depends on: effect base, demo system (palette, value look-up), device
+// (state, 2D space, textures), GLEW.
+#include "effect.h"
+#include "effects/effect_registry.h"
+#include "effects/effect_values.h"
+
+#include "demosystem.h"
+#include "ogldevice.h"
+
+#include <vorn/func/classregistry.h>
+
+#include <GL/glew.h>
+
+namespace {
+
+class CEffect_Picture : public CEffect {
+public:
+    void Init(CContainer& node) override {
+        CEffect::Init(node);
+        CVector2 start, size;
+        node.GetVec2("start", start, CVector2(0, 0));
+        node.GetVec2("size", size, CVector2(0, 0));
+        m_x0 = start.x;
+        m_y0 = start.y;
+        m_x1 = start.x + size.x;
+        m_y1 = start.y + size.y;
+        CVector4 c = owner->LookupColor("color", &node, 0, 1, 0, 1);
+        m_r = c.x;
+        m_g = c.y;
+        m_b = c.z;
+        m_a = c.w;
+        // Looked up once: the texture effect stands earlier in the script.
+        NVorn::String texturePath;
+        node.GetString("texture", texturePath, "");
+        if (!texturePath.IsEmpty()) {
+            CVariant value = owner->LookupValue(texturePath);
+            if (value.GetKind() == CVariant::kPointer) m_texture = static_cast<CTexture*>(value.ToPointer());
+        }
+        node.GetString("alphacontrol", m_alphaControl, "");
+        m_alpha = m_a;
+    }
+
+    void Update(float t, float a) override {
+        CEffect::Update(t, a);
+        if (!m_alphaControl.IsEmpty()) m_alpha = LookupNumber(*this, "alphacontrol", m_alphaControl) * m_a;
+    }
+
+    void Render(float, float) override {
+        g_device->ResetState();
+        g_device->Begin2D(640, 480);
+        g_device->BindTexture(0, m_texture); // null: a flat rectangle
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        g_device->SetBlend(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_DEPTH_TEST);
+        glColor4f(m_r, m_g, m_b, m_alpha);
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0);
+        glVertex3f(m_x0, m_y0, -1);
+        glTexCoord2f(1, 0);
+        glVertex3f(m_x1, m_y0, -1);
+        glTexCoord2f(1, 1);
+        glVertex3f(m_x1, m_y1, -1);
+        glTexCoord2f(0, 1);
+        glVertex3f(m_x0, m_y1, -1);
+        glEnd();
+        g_device->End2D();
+    }
+
+private:
+    float m_x0 = 0, m_y0 = 0, m_x1 = 0, m_y1 = 0;
+    float m_r = 0, m_g = 1, m_b = 0, m_a = 1;
+    float m_alpha = 1;
+    CTexture* m_texture = nullptr;
+    NVorn::String m_alphaControl;
+};
+
+} // namespace
+
+void RegisterEffect_picture() { NVorn::Register("CEffect_Picture", "picture", VORN_CLASS_FACTORY(CEffect_Picture)); }

@@ -81,6 +81,7 @@ std::vector<CAsset> AllAssets() {
     AddFixedTextureAssets(assets);
     AddCubeFaceAssets(assets);
     AddPatternTextureAssets(assets);
+    AddCardAssets(assets);
     AddShaderAssets(assets);
     AddMusicAssets(assets);
     return assets;

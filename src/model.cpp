@@ -31,26 +31,31 @@ void Append(NVorn::CDynamicArray<T>& a, const T& v) {
 
 bool Near(float a, float b) { return std::fabs(a - b) < 1e-6f; }
 
+struct CPointHint {
+    int mesh;   // surface position, -1 for none yet
+    int vertex; // index in that mesh
+};
+
 } // namespace
 
 // --- welding -------------------------------------------------------------------
 
 // A hash of cells of 1/1024 units over vertex positions. A vertex within
-// 1e-6 of another lies in the same cell or a neighbouring one on each axis;
-// each cell lists its vertices in index order, so the lowest matching index
-// over the candidate cells is the first match of a linear scan.
+// 1e-6 of another lies in the same cell or a neighbouring one on each axis
+// (cell coordinates are clamped to 32 bits: far-out vertices share edge
+// cells, which stays correct, only slower). The lowest matching index over
+// the candidate cells is the first match of a linear scan.
 struct CMesh::CWeldIndex {
     struct CCell {
-        int64_t x, y, z;
-        int head, tail; // head -1: empty slot
+        int32_t x, y, z;
+        int head; // latest vertex of the cell, -1: empty slot
     };
     static constexpr double kScale = 1024.0;
-    static constexpr double kLimit = 4.0e18;
 
     CCell* cells = nullptr;
     int cellCapacity = 0; // power of two
     int used = 0;
-    int* next = nullptr; // per vertex: the next vertex of its cell
+    int* next = nullptr; // per vertex: the previous vertex of its cell
     int nextCapacity = 0;
     int count = 0; // vertices indexed
 
@@ -59,75 +64,84 @@ struct CMesh::CWeldIndex {
         VORN_FREE(next);
     }
 
-    static bool Quantise(double v, int64_t* q) {
+    static bool Quantise(double v, int32_t* q) {
         if (!std::isfinite(v)) return false;
         double s = std::floor(v * kScale);
-        if (s > kLimit) s = kLimit;
-        if (s < -kLimit) s = -kLimit;
-        *q = static_cast<int64_t>(s);
+        if (s > 2147483647.0) s = 2147483647.0;
+        if (s < -2147483648.0) s = -2147483648.0;
+        *q = static_cast<int32_t>(s);
         return true;
     }
-    static uint64_t Hash(int64_t x, int64_t y, int64_t z) {
-        uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull;
-        h ^= static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-        h ^= static_cast<uint64_t>(z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-        return h ^ (h >> 29);
+    static uint32_t Hash(int32_t x, int32_t y, int32_t z) {
+        uint32_t h = static_cast<uint32_t>(x) * 0x9E3779B1u;
+        h ^= static_cast<uint32_t>(y) * 0x85EBCA77u;
+        h ^= static_cast<uint32_t>(z) * 0xC2B2AE3Du;
+        h ^= h >> 15;
+        h *= 0x2C1B3C6Du;
+        return h ^ (h >> 13);
     }
-    CCell* Find(int64_t x, int64_t y, int64_t z) const {
+    const CCell* Find(int32_t x, int32_t y, int32_t z) const {
         if (!cells) return nullptr;
-        uint64_t mask = static_cast<uint64_t>(cellCapacity - 1);
-        for (uint64_t i = Hash(x, y, z) & mask;; i = (i + 1) & mask) {
-            CCell& c = cells[i];
+        uint32_t mask = static_cast<uint32_t>(cellCapacity - 1);
+        for (uint32_t i = Hash(x, y, z) & mask;; i = (i + 1) & mask) {
+            const CCell& c = cells[i];
             if (c.head < 0) return nullptr;
             if (c.x == x && c.y == y && c.z == z) return &c;
         }
     }
-    void Grow() {
-        int capacity = cellCapacity ? cellCapacity * 2 : 1024;
+    void Grow(int capacity) {
         CCell* old = cells;
         int oldCapacity = cellCapacity;
         cells = static_cast<CCell*>(VORN_ALLOC(sizeof(CCell) * static_cast<size_t>(capacity)));
         for (int i = 0; i < capacity; ++i) cells[i].head = -1;
         cellCapacity = capacity;
-        uint64_t mask = static_cast<uint64_t>(capacity - 1);
+        uint32_t mask = static_cast<uint32_t>(capacity - 1);
         for (int i = 0; i < oldCapacity; ++i) {
             if (old[i].head < 0) continue;
-            uint64_t j = Hash(old[i].x, old[i].y, old[i].z) & mask;
+            uint32_t j = Hash(old[i].x, old[i].y, old[i].z) & mask;
             while (cells[j].head >= 0) j = (j + 1) & mask;
             cells[j] = old[i];
         }
         VORN_FREE(old);
     }
+    void GrowNext(int capacity) {
+        int* bigger = static_cast<int*>(VORN_ALLOC(sizeof(int) * static_cast<size_t>(capacity)));
+        if (next) memcpy(bigger, next, sizeof(int) * static_cast<size_t>(nextCapacity));
+        VORN_FREE(next);
+        next = bigger;
+        nextCapacity = capacity;
+    }
+    // Room for about n vertices without regrowing.
+    void Reserve(int n) {
+        int want = 1024;
+        while (want < n * 2 && want < (1 << 28)) want *= 2;
+        if (cellCapacity < want) Grow(want);
+        if (nextCapacity < n) GrowNext(n);
+    }
     void Insert(const CVector3& p, int index) {
         if (index >= nextCapacity) {
             int capacity = nextCapacity ? nextCapacity * 2 : 1024;
-            while (capacity <= index) capacity *= 2;
-            int* bigger = static_cast<int*>(VORN_ALLOC(sizeof(int) * static_cast<size_t>(capacity)));
-            if (next) memcpy(bigger, next, sizeof(int) * static_cast<size_t>(nextCapacity));
-            VORN_FREE(next);
-            next = bigger;
-            nextCapacity = capacity;
+            if (capacity <= index) capacity = index + 1;
+            GrowNext(capacity);
         }
         next[index] = -1;
         count = index + 1;
-        int64_t x, y, z;
+        int32_t x, y, z;
         // Positions that are not finite never match anything: not indexed.
         if (!Quantise(p.x, &x) || !Quantise(p.y, &y) || !Quantise(p.z, &z)) return;
-        if ((used + 1) * 2 > cellCapacity) Grow();
-        uint64_t mask = static_cast<uint64_t>(cellCapacity - 1);
-        uint64_t i = Hash(x, y, z) & mask;
+        if ((used + 1) * 2 > cellCapacity) Grow(cellCapacity ? cellCapacity * 2 : 1024);
+        uint32_t mask = static_cast<uint32_t>(cellCapacity - 1);
+        uint32_t i = Hash(x, y, z) & mask;
         while (cells[i].head >= 0 && !(cells[i].x == x && cells[i].y == y && cells[i].z == z)) i = (i + 1) & mask;
         CCell& c = cells[i];
         if (c.head < 0) {
             c.x = x;
             c.y = y;
             c.z = z;
-            c.head = c.tail = index;
             ++used;
-        } else {
-            next[c.tail] = index;
-            c.tail = index;
         }
+        next[index] = c.head;
+        c.head = index;
     }
 };
 
@@ -146,32 +160,39 @@ int CMesh::AddVertex(const CVector3& p, const CVector3& n, const CVector2& uv) {
     if (consistent && (!m_weld || m_weld->count != count)) {
         ReleaseWeldIndex();
         m_weld = VORN_NEW(CWeldIndex);
+        m_weld->Reserve(count > m_reserve ? count : m_reserve);
         for (int i = 0; i < count; ++i) m_weld->Insert(m_positions[i], i);
     }
     int best = -1;
     if (consistent) {
-        int64_t lo[3], hi[3];
+        int32_t lo[3], hi[3];
         const double c[3] = {p.x, p.y, p.z};
         bool finite = true;
         for (int a = 0; a < 3; ++a) {
             finite = finite && CWeldIndex::Quantise(c[a] - 1e-6, &lo[a]) && CWeldIndex::Quantise(c[a] + 1e-6, &hi[a]);
         }
         if (finite) {
-            for (int64_t x = lo[0]; x <= hi[0]; ++x)
-                for (int64_t y = lo[1]; y <= hi[1]; ++y)
-                    for (int64_t z = lo[2]; z <= hi[2]; ++z) {
+            // Cell lists run from the latest vertex down: keep the lowest match.
+            for (int32_t x = lo[0];; ++x) {
+                for (int32_t y = lo[1];; ++y) {
+                    for (int32_t z = lo[2];; ++z) {
                         const CWeldIndex::CCell* cell = m_weld->Find(x, y, z);
-                        for (int v = cell ? cell->head : -1; v >= 0 && (best < 0 || v < best); v = m_weld->next[v]) {
+                        for (int v = cell ? cell->head : -1; v >= 0; v = m_weld->next[v]) {
+                            if (best >= 0 && v > best) continue;
                             const CVector3& q = m_positions[v];
                             const CVector3& m = m_normals[v];
                             const CVector2& t = m_texCoords[v];
                             if (Near(p.x, q.x) && Near(p.y, q.y) && Near(p.z, q.z) && Near(uv.x, t.x) &&
                                 Near(uv.y, t.y) && Near(n.x, m.x) && Near(n.y, m.y) && Near(n.z, m.z)) {
                                 best = v;
-                                break;
                             }
                         }
+                        if (z == hi[2]) break;
                     }
+                    if (y == hi[1]) break;
+                }
+                if (x == hi[0]) break;
+            }
         }
     } else {
         // Arrays filled by other means and out of step: plain scan.
@@ -192,6 +213,15 @@ int CMesh::AddVertex(const CVector3& p, const CVector3& n, const CVector2& uv) {
     Append(m_texCoords, uv);
     if (consistent) m_weld->Insert(p, count);
     return count;
+}
+
+void CMesh::ReserveVertices(int n) {
+    if (n <= 0) return;
+    m_reserve = n;
+    if (m_positions.Capacity() < n) m_positions.Resize(n);
+    if (m_normals.Capacity() < n) m_normals.Resize(n);
+    if (m_texCoords.Capacity() < n) m_texCoords.Resize(n);
+    if (m_weld) m_weld->Reserve(n);
 }
 
 void CMesh::AddTriangle(int a, int b, int c) {
@@ -228,6 +258,30 @@ void CModel::ConvertLWO(const NVorn::CLWObject& object) {
     }
     if (object.GetLayerCount() > 0 && tags.Count() > 0) {
         const NVorn::CLWLayer& layer = object.GetLayer(0);
+        // Welded vertices are about one per point; size for that up front.
+        // The vertex each point last became, per point. A vertex holding
+        // exactly the corner's values is the first match (it was appended
+        // only because nothing earlier matched those values), so a corner
+        // equal to its point's last vertex needs no search.
+        NVorn::CDynamicArray<int> triangles;
+        triangles.SetCount(tags.Count(), 0);
+        for (int i = 0; i < layer.GetPolygonCount(); ++i) {
+            const NVorn::CLWPolygon& poly = layer.GetPolygon(i);
+            if (!poly.triangle || poly.cornerCount != 3) continue;
+            for (int m = 0; m < tags.Count(); ++m)
+                if (tags[m] == poly.surfaceTag) {
+                    ++triangles[m];
+                    break;
+                }
+        }
+        for (int m = 0; m < tags.Count(); ++m) {
+            m_meshes[first + m]->m_indices.Resize(triangles[m] * 3);
+            // Welded vertices are at most one per corner and about one per point.
+            int corners = triangles[m] * 3;
+            m_meshes[first + m]->ReserveVertices(corners < layer.GetPointCount() ? corners : layer.GetPointCount());
+        }
+        NVorn::CDynamicArray<CPointHint> hints;
+        hints.SetCount(layer.GetPointCount(), CPointHint{-1, -1});
         for (int i = 0; i < layer.GetPolygonCount(); ++i) {
             const NVorn::CLWPolygon& poly = layer.GetPolygon(i);
             if (!poly.triangle || poly.cornerCount != 3) continue;
@@ -240,7 +294,21 @@ void CModel::ConvertLWO(const NVorn::CLWObject& object) {
                 const NVorn::CLWVector3& p = layer.GetPosition(i, k);
                 const NVorn::CLWVector3& n = layer.GetNormal(i, k);
                 const NVorn::CLWVector2& t = layer.GetUV(i, k);
+                int point = layer.GetCornerPoint(i, k);
+                CPointHint* hint = point >= 0 && point < hints.Count() ? &hints[point] : nullptr;
+                if (hint && hint->mesh == m) {
+                    int v = hint->vertex;
+                    const CVector3& q = mesh->m_positions[v];
+                    const CVector3& o = mesh->m_normals[v];
+                    const CVector2& u = mesh->m_texCoords[v];
+                    if (q.x == p.x && q.y == p.y && q.z == p.z && o.x == n.x && o.y == n.y && o.z == n.z &&
+                        u.x == t.u && u.y == t.v) {
+                        corner[k] = v;
+                        continue;
+                    }
+                }
                 corner[k] = mesh->AddVertex(CVector3(p.x, p.y, p.z), CVector3(n.x, n.y, n.z), CVector2(t.u, t.v));
+                if (hint) *hint = CPointHint{m, corner[k]};
             }
             mesh->AddTriangle(corner[0], corner[1], corner[2]);
         }

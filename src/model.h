@@ -33,6 +33,8 @@ public:
     // other means, which rebuilds it).
     int AddVertex(const CVector3& position, const CVector3& normal, const CVector2& uv);
     void AddTriangle(int a, int b, int c);
+    // Room for about n vertices, so that welding them does not regrow.
+    void ReserveVertices(int n);
     // Frees the welding index (the mesh is complete).
     void ReleaseWeldIndex();
     // Colour lookup used by ReadMaterial: the palette colour of a name, or
@@ -55,6 +57,7 @@ public:
 private:
     struct CWeldIndex;
     CWeldIndex* m_weld = nullptr;
+    int m_reserve = 0;
 };
 
 class CModel {

@@ -41,6 +41,17 @@ struct CLwoBuilder {
         body.insert(body.end(), data.begin(), data.end());
         if (data.size() & 1) body.push_back(0);
     }
+    // A layer header (read by other tools; this reader starts layers at PNTS).
+    void Layer(int number) {
+        std::vector<uint8_t> d;
+        U2(d, uint32_t(number));
+        U2(d, 0);
+        F4(d, 0);
+        F4(d, 0);
+        F4(d, 0);
+        Str(d, "");
+        Chunk("LAYR", d);
+    }
     void Points(const std::vector<std::vector<float>>& pts) {
         std::vector<uint8_t> d;
         for (auto& p : pts)

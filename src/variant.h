@@ -36,6 +36,9 @@ public:
     void* ToPointer() const;
     // The text of kind string (empty for other kinds).
     const NVorn::String& GetText() const { return m_text; }
+    // The raw 16-float payload, whatever the kind (the script's vector reads
+    // copy it without a kind check).
+    const float* GetPayload() const { return m_payload.f; }
 
 private:
     int m_kind;

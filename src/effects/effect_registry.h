@@ -1,0 +1,13 @@
+// effect_registry.h - the one place that registers the effect classes, in
+// the fixed order of the script keyword table (class ids follow it).
+// Depends on: every effect module.
+#pragma once
+
+// Registers every effect class once; later calls do nothing. Call it at
+// start-up after the image formats registered.
+void RegisterEffectClasses();
+
+// Each effect module registers its classes (all of them consecutive in the
+// table) through one function.
+void RegisterEffect_chain();
+void RegisterEffect_group();

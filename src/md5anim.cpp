@@ -9,6 +9,7 @@
 
 #include <vorn/base/error.h>
 #include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/filestream.h>
 
 #include <cmath>
@@ -186,17 +187,26 @@ static bool ReadNamed(CContainer& root, CMD5Anim& anim, const char* name) {
 
 bool ReadMD5Anim(CContainer& root, CMD5Anim& anim) { return ReadNamed(root, anim, nullptr); }
 
-bool LoadMD5Anim(const char* path, CMD5Anim& anim) {
+bool ParseMD5Anim(const unsigned char* data, int size, const char* name, CMD5Anim& anim) {
     anim.Clear();
-    NVorn::CFileReader reader(path);
-    if (!reader.IsOpen()) return false;
     try {
+        NVorn::CMemoryReader reader(data, size);
         CContainer root;
-        root.Parse(reader, path);
-        return ReadNamed(root, anim, path);
+        root.Parse(reader, name);
+        return ReadNamed(root, anim, name);
     } catch (const NVorn::CError& e) {
-        LogF("[ANIMMODEL] '%s': %s\n", path, e.Text());
+        LogF("[ANIMMODEL] '%s': %s\n", name ? name : "", e.Text());
         anim.Clear();
         return false;
     }
+}
+
+bool LoadMD5Anim(const char* path, CMD5Anim& anim) {
+    anim.Clear();
+    int size = 0;
+    uint8_t* data = NVorn::ReadWholeFile(path, &size);
+    if (!data) return false;
+    bool ok = ParseMD5Anim(data, size, path, anim);
+    VORN_FREE(data);
+    return ok;
 }

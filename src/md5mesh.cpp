@@ -167,23 +167,28 @@ void ReadMD5Mesh(CContainer& root, CMD5Mesh& mesh, int sizeLimit) {
     if (const char* bad = mesh.FindBadReference()) Raise(bad);
 }
 
+bool ParseMD5Mesh(const unsigned char* data, int size, const char* name, CMD5Mesh& mesh) {
+    mesh.Clear();
+    try {
+        NVorn::CMemoryReader reader(data, size);
+        CContainer root;
+        root.Parse(reader, name);
+        ReadMD5Mesh(root, mesh, size);
+    } catch (const NVorn::CError& e) {
+        LogF("[ANIMMODEL] '%s': %s\n", name ? name : "", e.Text());
+        mesh.Clear();
+        return false;
+    }
+    return true;
+}
+
 bool LoadMD5Mesh(const char* path, CMD5Mesh& mesh) {
     mesh.Clear();
     uint64_t start = NVorn::GetCounter();
     int size = 0;
     uint8_t* data = NVorn::ReadWholeFile(path, &size);
     if (!data) return false;
-    bool ok = true;
-    try {
-        NVorn::CMemoryReader reader(data, size);
-        CContainer root;
-        root.Parse(reader, path);
-        ReadMD5Mesh(root, mesh, size);
-    } catch (const NVorn::CError& e) {
-        LogF("[ANIMMODEL] '%s': %s\n", path, e.Text());
-        mesh.Clear();
-        ok = false;
-    }
+    bool ok = ParseMD5Mesh(data, size, path, mesh);
     VORN_FREE(data);
     if (ok) {
         int64_t ticksPerMs = NVorn::GetFrequency() / 1000;

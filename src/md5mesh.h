@@ -60,6 +60,9 @@ const int kMaxMD5Joints = 32767;
 // "[ANIMMODEL] '<file>': <message>\n" and leaves the mesh empty. True when
 // the mesh was read.
 bool LoadMD5Mesh(const char* path, CMD5Mesh& mesh);
+// The same for file contents already in memory (no timing line); name
+// names the file in the log.
+bool ParseMD5Mesh(const unsigned char* data, int size, const char* name, CMD5Mesh& mesh);
 // Reads a parsed mesh file into the mesh; raises the reader's errors
 // ("Wrong number of joints", ...) as NVorn::CError. sizeLimit bounds the
 // declared counts (the file's byte size: every record takes a line).

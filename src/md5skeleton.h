@@ -70,6 +70,8 @@ bool ReadMD5Anim(CContainer& root, CMD5Anim& anim);
 // reader error or mismatch gives false with one "[ANIMMODEL]" line naming
 // the file.
 bool LoadMD5Anim(const char* path, CMD5Anim& anim);
+// The same for file contents already in memory; name names them in the log.
+bool ParseMD5Anim(const unsigned char* data, int size, const char* name, CMD5Anim& anim);
 
 struct CAnimLayer {
     const CMD5Anim* anim = nullptr;

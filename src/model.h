@@ -18,6 +18,7 @@ namespace NVorn {
 class CLWObject;
 }
 class CContainer;
+class CDemoSystem;
 
 class CMesh {
 public:
@@ -37,11 +38,10 @@ public:
     void ReserveVertices(int n);
     // Frees the welding index (the mesh is complete).
     void ReleaseWeldIndex();
-    // Colour lookup used by ReadMaterial: the palette colour of a name, or
-    // fallback when the palette has no such entry.
-    typedef CVector4 (*ColorLookup)(const char* name, const CVector4& fallback);
-    // Reads "color", "texture", "shader", "blend" and "zwrite" from a node.
-    void ReadMaterial(const CContainer* node, ColorLookup palette);
+    // Reads "color" (a palette entry's name; (0, 1, 0, 1) when the palette
+    // has no such entry), "texture", "shader", "blend" and "zwrite" from a
+    // node.
+    void ReadMaterial(CContainer* node, const CDemoSystem& demo);
 
     NVorn::String m_name;
     NVorn::String m_texture; // value reference to a texture pointer, empty for none

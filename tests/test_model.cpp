@@ -1,6 +1,8 @@
 // test_model.cpp - drawable meshes: welding (against a plain first-match
 // scan), LightWave conversion, and the binary model file as a cache.
 #include "model.h"
+#include "container.h"
+#include "demosystem.h"
 #include "support/capture_sink.h"
 #include "support/lwo_builder.h"
 
@@ -209,4 +211,31 @@ TEST(Model, TruncatedOrCorruptCacheIsIgnoredWithOneLogLine) {
     CModel ok;
     EXPECT_TRUE(ok.ReadBin(good.data(), int(good.size()), "cache.bin"));
     EXPECT_EQ(ok.GetMesh(0)->m_indices.Count(), 572 * 3);
+}
+
+TEST(Mesh, ReadMaterialFromAScriptBlock) {
+    CDemoSystem demo;
+    demo.AddColor("sky", 0.2f, 0.4f, 1, 0.5f);
+    const char text[] = "a {\n color sky\n texture \"tex\"\n shader \"glsl\"\n blend 1\n zwrite 0\n}\n"
+                        "b {\n color nothere\n}\nc {\n other 1\n}\n";
+    NVorn::CMemoryReader reader(text, sizeof text - 1);
+    CContainer root;
+    root.Parse(reader, "material.txt");
+    CMesh a, b, c;
+    a.ReadMaterial(root.GetChild(0), demo);
+    EXPECT_FLOAT_EQ(a.m_color.y, 0.4f);
+    EXPECT_FLOAT_EQ(a.m_color.w, 0.5f);
+    EXPECT_STREQ(a.m_texture, "tex");
+    EXPECT_STREQ(a.m_shader, "glsl");
+    EXPECT_EQ(a.m_blend, 1);
+    EXPECT_EQ(a.m_depthWrite, 0);
+    b.ReadMaterial(root.GetChild(1), demo);
+    EXPECT_FLOAT_EQ(b.m_color.x, 0);
+    EXPECT_FLOAT_EQ(b.m_color.y, 1);
+    EXPECT_FLOAT_EQ(b.m_color.w, 1);
+    c.ReadMaterial(root.GetChild(2), demo);
+    EXPECT_FLOAT_EQ(c.m_color.y, 1); // no colour line: the same default
+    EXPECT_STREQ(c.m_texture, "");
+    EXPECT_EQ(c.m_blend, 0);
+    EXPECT_EQ(c.m_depthWrite, 1);
 }

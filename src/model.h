@@ -42,6 +42,10 @@ public:
     // has no such entry), "texture", "shader", "blend" and "zwrite" from a
     // node.
     void ReadMaterial(CContainer* node, const CDemoSystem& demo);
+    // Draws the triangles from client arrays with the mesh's colour,
+    // blending and depth writes (the caller binds texture and program).
+    // Indices outside the arrays are not drawn. Needs a current GL context.
+    void Draw() const;
 
     NVorn::String m_name;
     NVorn::String m_texture; // value reference to a texture pointer, empty for none

@@ -79,6 +79,34 @@ void BM_ConvertLWO(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertLWO)->Unit(benchmark::kMillisecond);
 
+// The same corners through AddVertex alone (no per-point hints): the cost
+// of the spatial hash by itself.
+void BM_AddVertexOnly(benchmark::State& state) {
+    const std::vector<uint8_t>& file = GridObject();
+    NVorn::CLWObject o;
+    o.Parse(file.data(), int(file.size()), "grid.lwo");
+    o.Process();
+    const NVorn::CLWLayer& layer = o.GetLayer(0);
+    int vertices = 0;
+    for (auto _ : state) {
+        CMesh mesh;
+        for (int i = 0; i < layer.GetPolygonCount(); ++i) {
+            int c[3];
+            for (int k = 0; k < 3; ++k) {
+                const NVorn::CLWVector3& p = layer.GetPosition(i, k);
+                const NVorn::CLWVector3& n = layer.GetNormal(i, k);
+                const NVorn::CLWVector2& t = layer.GetUV(i, k);
+                c[k] = mesh.AddVertex(CVector3(p.x, p.y, p.z), CVector3(n.x, n.y, n.z), CVector2(t.u, t.v));
+            }
+            mesh.AddTriangle(c[0], c[1], c[2]);
+        }
+        vertices = mesh.m_positions.Count();
+        benchmark::DoNotOptimize(vertices);
+    }
+    state.counters["vertices"] = vertices;
+}
+BENCHMARK(BM_AddVertexOnly)->Unit(benchmark::kMillisecond);
+
 #ifdef HAVE_ASSIMP
 void BM_AssimpReadAndJoin(benchmark::State& state) {
     const std::vector<uint8_t>& file = GridObject();

@@ -49,6 +49,7 @@ void LogBadEnvelope(const CSceneText& block) {
 
 // --- CSceneObject ------------------------------------------------------------
 
+// Classifies the section by its first line, then reads name, motion channels and links.
 bool CSceneObject::ReadObject(CSceneText text) {
     CSceneText first = text.PopLine();
     int kind;
@@ -155,6 +156,7 @@ CMatrix4 CSceneObject::GetMatrix(float time, bool inverse) const {
     return GetMatrixAt(time, inverse, 0);
 }
 
+// P·T·R·S (or its inverse, factors reversed); parents followed at most item-count steps.
 CMatrix4 CSceneObject::GetMatrixAt(float time, bool inverse, int depth) const {
     CMatrix4 parent;
     unsigned int pid = static_cast<unsigned int>(m_parentId);
@@ -199,6 +201,7 @@ void CScene::Clear() {
     m_masters.Clear();
 }
 
+// Reads the whole stream (of known or unknown size), then parses the text.
 bool CScene::Load(NVorn::CStream& stream) {
     if (!stream.IsOpen()) return false;
     int capacity = 1 << 16;
@@ -248,6 +251,7 @@ struct CSectionCutter {
 
 } // namespace
 
+// Cuts the text into sections, reads each, indexes items by kind, numbers duplicate names.
 void CScene::LoadText(const char* text, int length) {
     Clear();
     if (!text || length <= 0) return;
@@ -281,6 +285,7 @@ void CScene::LoadText(const char* text, int length) {
     MakeNamesUnique();
 }
 
+// Items sharing a name become "name (1)", "name (2)", ... in item order.
 void CScene::MakeNamesUnique() {
     int n = m_items.Count();
     NVorn::CDynamicArray<int> same;
@@ -320,6 +325,7 @@ CMatrix4 CScene::GetObjectMatrix(float time, const char* name, bool inverse) con
     return GetObjectMatrix(time, FindObject(name), inverse);
 }
 
+// The first camera whose name contains name; the first camera otherwise.
 const CSceneObject* CScene::ChooseCamera(const char* name) const {
     if (m_cameras.Count() == 0) return nullptr;
     if (name && name[0]) {
@@ -331,6 +337,7 @@ const CSceneObject* CScene::ChooseCamera(const char* name) const {
     return m_items[m_cameras[0]];
 }
 
+// Inverse world matrix, or a look-at view toward the target in controller mode.
 CMatrix4 CScene::GetCameraMatrix(float time, const char* name) const {
     const CSceneObject* cam = ChooseCamera(name);
     if (!cam) return CMatrix4();
@@ -366,6 +373,7 @@ CVector3 CScene::GetCameraPosition(float time, const char* name) const {
     return cam ? cam->GetPosition(time) : CVector3(0, 0, 0);
 }
 
+// The latest last-key time over the channels (0 at least).
 float CScene::GetObjectEndTime(int index) const {
     const CSceneObject* o = GetObject(index);
     if (!o) return 0.0f;
@@ -377,6 +385,7 @@ float CScene::GetObjectEndTime(int index) const {
     return end;
 }
 
+// The earliest first-key time over the channels (99999 without keys).
 float CScene::GetObjectStartTime(int index) const {
     const CSceneObject* o = GetObject(index);
     if (!o) return 0.0f;
@@ -388,6 +397,7 @@ float CScene::GetObjectStartTime(int index) const {
     return start;
 }
 
+// One point per X key: the keys' X, Y, Z values as written in the file.
 bool CScene::GetObjectKeyPath(const char* name, int& index, NVorn::CDynamicArray<CVector3>& points) const {
     index = FindObject(name);
     const CSceneObject* o = GetObject(index);

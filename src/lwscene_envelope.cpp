@@ -47,6 +47,7 @@ CEnvelope::CKey& CEnvelope::GetKey(int index) {
     return m_keys[index];
 }
 
+// Header line, key count, one "Key" line per key, then the "Behaviors" line.
 bool CEnvelope::ReadEnvelope(CSceneText text) {
     if (!text.PopLine().Contains("Envelope")) return false;
     int n = text.PopLine().ToInt();
@@ -89,6 +90,7 @@ bool CEnvelope::ReadEnvelope(CSceneText text) {
     return true;
 }
 
+// Tangent leaving key a toward b, by a's shape (TCB or explicit), scaled for uneven spacing.
 float CEnvelope::OutgoingTangent(int ia, int ib) const {
     const CKey& a = m_keys[ia];
     const CKey& b = m_keys[ib];
@@ -111,6 +113,7 @@ float CEnvelope::OutgoingTangent(int ia, int ib) const {
     }
 }
 
+// Tangent arriving at key b from a, by b's shape, scaled for uneven spacing.
 float CEnvelope::IncomingTangent(int ia, int ib) const {
     const CKey& a = m_keys[ia];
     const CKey& b = m_keys[ib];
@@ -133,6 +136,7 @@ float CEnvelope::IncomingTangent(int ia, int ib) const {
     }
 }
 
+// Finds the curve parameter of time t by bisection on x(u), then evaluates y(u).
 float CEnvelope::Bezier2(const CKey& a, const CKey& b, float t) const {
     float x0 = a.time;
     float x1 = a.shape == ShapeBezier2 ? a.time + a.p3 : a.time + (b.time - a.time) * 0.33333334f;
@@ -164,6 +168,7 @@ float CEnvelope::Bezier2(const CKey& a, const CKey& b, float t) const {
     return y0 + e1 * u + e2 * u * u + e3 * u * u * u;
 }
 
+// The value inside the span a..b, by the end key's shape.
 float CEnvelope::EvaluateSpan(int ia, int ib, float t) const {
     const CKey& a = m_keys[ia];
     const CKey& b = m_keys[ib];
@@ -194,6 +199,7 @@ float CEnvelope::EvaluateSpan(int ia, int ib, float t) const {
     }
 }
 
+// Applies the out-of-range behaviour, finds the span and evaluates it.
 float CEnvelope::Evaluate(float t) const {
     int n = m_keys.Count();
     if (n == 0) return 0.0f;

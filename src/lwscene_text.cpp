@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+// Splits at the first separator; the view keeps what follows it.
 CSceneText CSceneText::PopToken(const char* separator) {
     int at = Find(separator);
     CSceneText token;
@@ -22,6 +23,7 @@ void CSceneText::StripLeading() {
     while (m_begin < m_end && (*m_begin == ' ' || *m_begin == '\t' || *m_begin == '\n')) ++m_begin;
 }
 
+// Naive search sped up by memchr on the first byte.
 int CSceneText::Find(const char* part) const {
     int n = static_cast<int>(strlen(part));
     int len = Length();
@@ -77,6 +79,7 @@ float CSceneText::ToFloat() const {
     return std::isfinite(v) ? v : 0.0f;
 }
 
+// Hexadecimal item id, most significant digit first; other characters count as 0.
 unsigned int ParseSceneHexId(CSceneText text) {
     const char* p = text.Begin();
     const char* end = text.End();

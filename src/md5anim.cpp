@@ -175,6 +175,7 @@ void CMD5Anim::Clear() {
     m_animatedComponents = 0;
 }
 
+// Reads the tree and logs failures and warnings with the file name.
 static bool ReadNamed(CContainer& root, CMD5Anim& anim, const char* name) {
     anim.Clear();
     const char* reason = "";
@@ -187,6 +188,7 @@ static bool ReadNamed(CContainer& root, CMD5Anim& anim, const char* name) {
 
 bool ReadMD5Anim(CContainer& root, CMD5Anim& anim) { return ReadNamed(root, anim, nullptr); }
 
+// Parses the text with the container tokenizer and reads it; errors end the load.
 bool ParseMD5Anim(const unsigned char* data, int size, const char* name, CMD5Anim& anim) {
     anim.Clear();
     try {
@@ -201,6 +203,7 @@ bool ParseMD5Anim(const unsigned char* data, int size, const char* name, CMD5Ani
     }
 }
 
+// Reads the whole file, then parses it.
 bool LoadMD5Anim(const char* path, CMD5Anim& anim) {
     anim.Clear();
     int size = 0;

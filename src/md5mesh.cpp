@@ -144,6 +144,7 @@ void CMD5Mesh::Clear() {
     m_indices.Clear();
 }
 
+// Checks the references between joints, triangles, vertices and weights.
 const char* CMD5Mesh::FindBadReference() const {
     int joints = m_joints.Count();
     for (int i = 0; i < joints; ++i)
@@ -160,6 +161,7 @@ const char* CMD5Mesh::FindBadReference() const {
     return nullptr;
 }
 
+// Runs the line state machine over the tree, then checks the references.
 void ReadMD5Mesh(CContainer& root, CMD5Mesh& mesh, int sizeLimit) {
     mesh.Clear();
     CMeshReader reader{mesh, sizeLimit};
@@ -167,6 +169,7 @@ void ReadMD5Mesh(CContainer& root, CMD5Mesh& mesh, int sizeLimit) {
     if (const char* bad = mesh.FindBadReference()) Raise(bad);
 }
 
+// Parses the text with the container tokenizer and reads it; errors end the load.
 bool ParseMD5Mesh(const unsigned char* data, int size, const char* name, CMD5Mesh& mesh) {
     mesh.Clear();
     try {
@@ -182,6 +185,7 @@ bool ParseMD5Mesh(const unsigned char* data, int size, const char* name, CMD5Mes
     return true;
 }
 
+// Reads the whole file, parses it and logs the elapsed milliseconds.
 bool LoadMD5Mesh(const char* path, CMD5Mesh& mesh) {
     mesh.Clear();
     uint64_t start = NVorn::GetCounter();
@@ -226,6 +230,7 @@ float GetF(const unsigned char* p) {
 
 } // namespace
 
+// Header, then joint, vertex, weight and index records.
 void WriteBinaryMesh(const CMD5Mesh& mesh, NVorn::CWriteStream& w) {
     Put32(w, kMeshMagic);
     Put32(w, 1);
@@ -262,6 +267,7 @@ void WriteBinaryMesh(const CMD5Mesh& mesh, NVorn::CWriteStream& w) {
     for (int i : mesh.m_indices) Put32(w, static_cast<uint32_t>(i));
 }
 
+// Checks magic and version, then the counts against the bytes left, then the references.
 EBinaryMeshResult ReadBinaryMesh(CMD5Mesh& mesh, NVorn::CStream& stream, const char* name) {
     mesh.Clear();
     unsigned char header[24];

@@ -47,6 +47,7 @@ CJointUsageGroup* CJointUsage::AddGroup(int maxJoints) {
     return g;
 }
 
+// Groups triangles by shared joints (best-scoring fitting group), then assigns slots.
 void CJointUsage::Build(const CMD5Mesh& mesh, int maxJoints) {
     if (maxJoints < 1) maxJoints = 1;
     if (maxJoints > kMaxSlots) maxJoints = kMaxSlots;
@@ -129,6 +130,7 @@ int CJointUsage::GetIndexCount() const {
     return n;
 }
 
+// Every index and joint of the usage lies inside the mesh.
 bool CJointUsage::Matches(const CMD5Mesh& mesh) const {
     for (int g = 0; g < m_groups.Count(); ++g) {
         const CJointUsageGroup* group = m_groups[g];
@@ -143,6 +145,7 @@ bool CJointUsage::Matches(const CMD5Mesh& mesh) const {
     return true;
 }
 
+// Joint ids of present weights become the first slot holding the joint.
 void CJointUsage::RemapJoints(float* ids, const int* present, int count) const {
     for (int v = 0; v < count; ++v) {
         if (!present[v]) continue;
@@ -160,6 +163,7 @@ void CJointUsage::RemapJoints(float* ids, const int* present, int count) const {
     }
 }
 
+// Every value two groups share in their slot tables, and whether the slots agree.
 void CJointUsage::CheckSlots() const {
     for (int a = 0; a < m_groups.Count(); ++a)
         for (int b = 0; b < m_groups.Count(); ++b) {
@@ -211,6 +215,7 @@ struct CReader {
 
 } // namespace
 
+// The usage file as laid out above.
 void CJointUsage::Write(NVorn::CWriteStream& w) const {
     Put32(w, kFileMagic);
     Put32(w, static_cast<uint32_t>(m_groups.Count()));
@@ -226,12 +231,14 @@ void CJointUsage::Write(NVorn::CWriteStream& w) const {
     }
 }
 
+// Writes the file; nothing when it cannot be created.
 void CJointUsage::Save(const char* path) const {
     NVorn::CFileWriter w(path, 0);
     if (!w.IsOpen()) return;
     Write(w);
 }
 
+// Magic, then groups with every count checked against the bytes left; all or nothing.
 bool CJointUsage::Read(const unsigned char* data, int size, const char* name) {
     Clear();
     CReader r{data, data + (size > 0 ? size : 0)};
@@ -253,6 +260,7 @@ bool CJointUsage::Read(const unsigned char* data, int size, const char* name) {
     return ok;
 }
 
+// Reads the whole file, then the groups.
 bool CJointUsage::Load(const char* path) {
     Clear();
     int size = 0;

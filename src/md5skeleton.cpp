@@ -18,6 +18,7 @@ CVector4 QuatNormalize(const CVector4& q) {
 
 CVector4 QuatConjugate(const CVector4& q) { return CVector4(-q.x, -q.y, -q.z, q.w); }
 
+// The standard rotation matrix of a unit quaternion, column-major.
 CMatrix4 QuatToMatrix(const CVector4& q) {
     float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
     float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
@@ -35,6 +36,7 @@ CMatrix4 QuatToMatrix(const CVector4& q) {
     return m;
 }
 
+// Shortest arc; nearly equal quaternions interpolate linearly.
 CVector4 QuatSlerp(const CVector4& q0, const CVector4& a1, float t) {
     CVector4 q1 = a1;
     float d = q0.x * q1.x + q0.y * q1.y + q0.z * q1.z + q0.w * q1.w;
@@ -63,6 +65,7 @@ int CMD5Anim::FindJoint(const char* name) const {
     return -1;
 }
 
+// The last frame's pose; the base pose where the joint is not animated.
 bool CMD5Anim::GetLastFramePose(int joint, CVector3& position, CVector4& orientation) const {
     if (m_frames.Count() == 0 || joint < 0 || joint >= GetJointCount()) return false;
     const CFrame& last = m_frames[m_frames.Count() - 1];
@@ -72,6 +75,7 @@ bool CMD5Anim::GetLastFramePose(int joint, CVector3& position, CVector4& orienta
     return true;
 }
 
+// Loop: remainder by the duration; once: clamped; other modes: 0.
 float CMD5Anim::MapTime(float t) const {
     if (!std::isfinite(t) || !(m_duration > 0.0f)) return 0.0f;
     if (m_playMode == ModeLoop) return std::fmod(t, m_duration);
@@ -79,6 +83,7 @@ float CMD5Anim::MapTime(float t) const {
     return 0.0f;
 }
 
+// Interpolates between the frame rows around x; unanimated parts from the base pose.
 void CMD5Anim::SamplePose(float x, int joint, bool keepRoot, CVector3& position, CVector4& orientation) const {
     position = m_basePositions[joint];
     orientation = m_baseOrientations[joint];
@@ -108,6 +113,7 @@ void CMD5Anim::SamplePose(float x, int joint, bool keepRoot, CVector3& position,
 
 // --- skeleton --------------------------------------------------------------------
 
+// Arrays sized for the skeleton, starting from its bind pose.
 void CSkeletonInstance::Init(const CSkeleton& skeleton) {
     int n = skeleton.GetJointCount();
     m_local.SetCount(n);
@@ -121,6 +127,7 @@ void CSkeletonInstance::Init(const CSkeleton& skeleton) {
     }
 }
 
+// Bind pose and parents from the mesh; children grouped per parent in index order.
 void CSkeleton::Build(const CMD5Mesh& mesh) {
     int n = mesh.m_joints.Count();
     if (n > kMaxMD5Joints) n = kMaxMD5Joints;
@@ -149,6 +156,7 @@ void CSkeleton::Build(const CMD5Mesh& mesh) {
     }
 }
 
+// Samples one layer into the instance, or blends it onto the joints it affects.
 void CSkeleton::Sample(CSkeletonInstance& inst, const CAnimLayer& layer, bool blend) const {
     const CMD5Anim& anim = *layer.anim;
     float x = anim.MapTime(layer.time);
@@ -195,6 +203,7 @@ void CSkeleton::Sample(CSkeletonInstance& inst, const CAnimLayer& layer, bool bl
     }
 }
 
+// Samples and blends the layers, then world and skinning matrices from joint 0.
 void CSkeleton::Update(CSkeletonInstance& inst, const CAnimLayer* layers, int layerCount, const CMatrix4& rootMatrix) const {
     if (!layers || layerCount <= 0) return;
     int n = GetJointCount();

@@ -154,6 +154,7 @@ void CMesh::ReleaseWeldIndex() {
     m_weld = nullptr;
 }
 
+// Welds against earlier vertices through the cell hash (rebuilt when the arrays changed).
 int CMesh::AddVertex(const CVector3& p, const CVector3& n, const CVector2& uv) {
     int count = m_positions.Count();
     bool consistent = m_normals.Count() == count && m_texCoords.Count() == count;
@@ -215,6 +216,7 @@ int CMesh::AddVertex(const CVector3& p, const CVector3& n, const CVector2& uv) {
     return count;
 }
 
+// Sizes the vertex arrays and the welding index for n vertices.
 void CMesh::ReserveVertices(int n) {
     if (n <= 0) return;
     m_reserve = n;
@@ -232,6 +234,7 @@ void CMesh::AddTriangle(int a, int b, int c) {
 
 // --- LightWave conversion ------------------------------------------------------
 
+// Reads, parses, processes and converts the object; the buffer is released after.
 bool CModel::LoadLWO(const char* path) {
     int size = 0;
     uint8_t* data = NVorn::ReadWholeFile(path, &size);
@@ -245,6 +248,7 @@ bool CModel::LoadLWO(const char* path) {
     return true;
 }
 
+// One mesh per surface; the first layer's triangles go to the mesh of their tag.
 void CModel::ConvertLWO(const NVorn::CLWObject& object) {
     int first = m_meshes.Count();
     NVorn::CDynamicArray<int> tags;
@@ -364,6 +368,7 @@ void PutFloats(NVorn::CWriteStream& w, const float* f, int n) {
 
 } // namespace
 
+// Reads the whole file, then the records.
 bool CModel::LoadBin(const char* path) {
     int size = 0;
     uint8_t* data = NVorn::ReadWholeFile(path, &size);
@@ -373,6 +378,7 @@ bool CModel::LoadBin(const char* path) {
     return ok;
 }
 
+// Mesh records with every count checked against the bytes left; all or nothing.
 bool CModel::ReadBin(const unsigned char* data, int size, const char* name) {
     Clear();
     CBinReader r{data, data + (size > 0 ? size : 0)};
@@ -416,6 +422,7 @@ bool CModel::ReadBin(const unsigned char* data, int size, const char* name) {
     return ok;
 }
 
+// Mesh records as laid out above; names cut to 65535 bytes.
 void CModel::SaveBin(const char* path) const {
     NVorn::CFileWriter w(path, 0);
     if (!w.IsOpen()) return;

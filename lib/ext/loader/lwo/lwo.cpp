@@ -121,6 +121,7 @@ bool CLWObject::HasSurfaceWithTag(int tag) const {
     return false;
 }
 
+// Checks the FORM header, then walks the chunks and records those a layer needs.
 void CLWObject::Parse(const uint8_t* buffer, int size, const char* fileName) {
     if (!buffer || size < 12) return;
     if (U4(buffer) != kFORM || U4(buffer + 4) != static_cast<uint32_t>(size - 8) || U4(buffer + 8) != kLWO2) return;
@@ -162,6 +163,7 @@ void CLWObject::Parse(const uint8_t* buffer, int size, const char* fileName) {
     }
 }
 
+// The tag strings, pointing into the caller's buffer.
 void CLWObject::ReadTags(const uint8_t* data, int size) {
     m_tags.Clear();
     CReader r(data, size);
@@ -175,6 +177,7 @@ void CLWObject::ReadTags(const uint8_t* data, int size) {
     }
 }
 
+// Name, source and the UV map named by the first texture block's VMAP sub-chunk.
 void CLWObject::ReadSurface(const uint8_t* data, int size) {
     CReader r(data, size);
     const char* name = r.ReadString();
@@ -224,6 +227,7 @@ void CLWObject::Process() {
 
 // --- processing ------------------------------------------------------------------
 
+// The recorded chunks in the fixed order POLS, PNTS, PTAG, VMAP, VMAD; then normals.
 void CLWLayer::Process(const char* fileName) {
     const uint32_t order[] = {kPOLS, kPNTS, kPTAG, kVMAP, kVMAD};
     for (uint32_t kind : order) {
@@ -243,6 +247,7 @@ void CLWLayer::Process(const char* fileName) {
     ComputeNormals();
 }
 
+// FACE polygons: corner count in the low 10 bits, then one point index per corner.
 bool CLWLayer::ReadPolygons(const CChunkRef& c, const char*) {
     if (c.subType != kFACE) return true;
     CReader r(c.data + 4, c.size - 4);
@@ -274,6 +279,7 @@ bool CLWLayer::ReadPolygons(const CChunkRef& c, const char*) {
     return true;
 }
 
+// For each point, the (polygon, corner) pairs that use it, grouped by point.
 void CLWLayer::BuildPointTable() {
     m_useStart.SetCount(m_pointCount + 1, 0);
     for (int i = 0; i < m_cornerPoints.Count(); ++i) {
@@ -294,6 +300,7 @@ void CLWLayer::BuildPointTable() {
     }
 }
 
+// Point positions (z negated) written into every corner that uses them.
 bool CLWLayer::ReadPoints(const CChunkRef& c, const char*) {
     m_pointCount = c.size / 12;
     int corners = m_cornerPoints.Count();
@@ -315,6 +322,7 @@ bool CLWLayer::ReadPoints(const CChunkRef& c, const char*) {
     return r.ok;
 }
 
+// Surface tags per polygon, kept only when some surface has that tag.
 bool CLWLayer::ReadPolygonTags(const CChunkRef& c, const char*) {
     CReader r(c.data + 4, c.size - 4);
     while (r.Remaining() > 0) {
@@ -326,6 +334,7 @@ bool CLWLayer::ReadPolygonTags(const CChunkRef& c, const char*) {
     return true;
 }
 
+// Shared UVs: every polygon whose corner 0 to 2 uses the point.
 bool CLWLayer::ReadVertexMap(const CChunkRef& c, const char*) {
     if (c.subType != kTXUV) return true; // morph maps are recorded, not used
     CReader r(c.data + 4, c.size - 4);
@@ -349,6 +358,7 @@ bool CLWLayer::ReadVertexMap(const CChunkRef& c, const char*) {
     return true;
 }
 
+// Per-polygon UVs overriding the shared ones on that polygon's corners 0 to 2.
 bool CLWLayer::ReadDiscontinuousMap(const CChunkRef& c, const char*) {
     CReader r(c.data + 4, c.size - 4);
     int dim = r.ReadU2();
@@ -372,6 +382,7 @@ bool CLWLayer::ReadDiscontinuousMap(const CChunkRef& c, const char*) {
     return true;
 }
 
+// Per point: the negated mean face normal of its polygons, normalised.
 void CLWLayer::ComputeNormals() {
     int corners = m_cornerPoints.Count();
     if (m_positions.Count() != corners) {

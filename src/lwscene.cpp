@@ -152,25 +152,13 @@ float CSceneObject::Evaluate(float time, int channel) const {
     return m_channels[channel].Evaluate(time);
 }
 
-CMatrix4 CSceneObject::GetMatrix(float time, bool inverse) const {
-    return GetMatrixAt(time, inverse, 0);
-}
-
-// P·T·R·S (or its inverse, factors reversed); parents followed at most item-count steps.
-CMatrix4 CSceneObject::GetMatrixAt(float time, bool inverse, int depth) const {
-    CMatrix4 parent;
-    unsigned int pid = static_cast<unsigned int>(m_parentId);
-    if (pid >= kObjectClassLow && pid <= kObjectClassHigh && m_owner && depth < m_owner->GetItemCount()) {
-        const CSceneObject* p = m_owner->GetObject(static_cast<int>(pid & kIndexMask));
-        if (p) parent = p->GetMatrixAt(time, inverse, depth + 1);
-    }
-    if (!HasMotion()) return parent;
-
+// The item's own T·R·S (or its inverse); the identity without motion.
+CMatrix4 CSceneObject::GetLocalMatrix(float time, bool inverse) const {
+    if (!HasMotion()) return CMatrix4();
     float x = Evaluate(time, 0), y = Evaluate(time, 1), z = Evaluate(time, 2);
     float h = Evaluate(time, 3), p = Evaluate(time, 4), b = Evaluate(time, 5);
-    bool scaled = m_motionKind == MotionObject;
     float sx = 1, sy = 1, sz = 1;
-    if (scaled) {
+    if (m_motionKind == MotionObject) {
         sx = Evaluate(time, 6);
         sy = Evaluate(time, 7);
         sz = Evaluate(time, 8);
@@ -178,13 +166,28 @@ CMatrix4 CSceneObject::GetMatrixAt(float time, bool inverse, int depth) const {
     if (!inverse) {
         CMatrix4 T = CMatrix4::Translation(x, y, -z);
         CMatrix4 R = CMatrix4::RotationY(-h) * CMatrix4::RotationX(-p) * CMatrix4::RotationZ(b);
-        CMatrix4 S = CMatrix4::Scale(sx, sy, sz);
-        return parent * T * R * S;
+        return T * R * CMatrix4::Scale(sx, sy, sz);
     }
     CMatrix4 Ti = CMatrix4::Translation(-x, -y, z);
     CMatrix4 Ri = CMatrix4::RotationZ(-b) * CMatrix4::RotationX(p) * CMatrix4::RotationY(h);
-    CMatrix4 Si = CMatrix4::Scale(SafeReciprocal(sx), SafeReciprocal(sy), SafeReciprocal(sz));
-    return Si * Ri * Ti * parent;
+    return CMatrix4::Scale(SafeReciprocal(sx), SafeReciprocal(sy), SafeReciprocal(sz)) * Ri * Ti;
+}
+
+// The object parent of this item, or null (no parent, or a light or camera).
+const CSceneObject* CSceneObject::GetParent() const {
+    unsigned int pid = static_cast<unsigned int>(m_parentId);
+    if (pid < kObjectClassLow || pid > kObjectClassHigh || !m_owner) return nullptr;
+    return m_owner->GetObject(static_cast<int>(pid & kIndexMask));
+}
+
+// World = P·T·R·S up the parent chain, walked iteratively: a chain longer
+// than the scene's item count loops, and is cut there as if it ended.
+CMatrix4 CSceneObject::GetMatrix(float time, bool inverse) const {
+    CMatrix4 m = GetLocalMatrix(time, inverse);
+    int steps = m_owner ? m_owner->GetItemCount() : 0;
+    for (const CSceneObject* p = GetParent(); p && steps > 0; p = p->GetParent(), --steps)
+        m = inverse ? m * p->GetLocalMatrix(time, true) : p->GetLocalMatrix(time, false) * m;
+    return m;
 }
 
 CVector3 CSceneObject::GetPosition(float time) const {

@@ -48,9 +48,10 @@ public:
     int GetChannelCount() const { return m_channels.Count(); }
     const CEnvelope& GetChannel(int i) const { return m_channels[i]; }
 
-    // depth counts parent steps already taken: a chain longer than the
-    // scene's item count loops and is cut there.
-    CMatrix4 GetMatrixAt(float time, bool inverse, int depth) const;
+    // The item's own transform (or its inverse), without parents.
+    CMatrix4 GetLocalMatrix(float time, bool inverse) const;
+    // The object this item is parented to; null for none or a non-object.
+    const CSceneObject* GetParent() const;
 
 private:
     bool HasMotion() const;

@@ -106,7 +106,8 @@ struct CMeshReader {
             } else if (key == "numtris") {
                 if (n < 2) Raise("Missing argument after numtris");
                 int count = IntValue(node.GetValue(1));
-                if (count < 0 || count > sizeLimit) Raise("Wrong number of tris");
+                // Every triangle takes a line of the file: a larger count is corrupt.
+                if (count < 0 || count > sizeLimit / 3) Raise("Wrong number of tris");
                 mesh.m_indices.SetCount(count * 3);
             } else if (key == "numweights") {
                 if (n < 2) Raise("Missing argument after numweights");

@@ -169,6 +169,12 @@ int OpenStream(const char* path) {
     int rate = Mixer().GetRate();
     String error;
     CSoundDecoder* decoder = OpenSoundFile(path, &error);
+    if (decoder && decoder->GetLength() == 0) {
+        // Nothing to hear: a clock on it would never move.
+        VORN_DELETE(decoder);
+        decoder = nullptr;
+        error = "no audio in the file";
+    }
     CSoundStream* stream = VORN_NEW(CSoundStream, path ? path : "", decoder, rate);
     if (!decoder) {
         LogF("[SOUND] Cannot play '%s' (%s): the show clock runs on the performance counter\n", path ? path : "",
@@ -181,7 +187,6 @@ int OpenStream(const char* path) {
             s.counterLogged = true;
         }
     }
-    stream->Clock().SetDeviceDriven(decoder && s.device);
     s.streams.Add(stream);
     return MakeHandle(s.streams.Count() - 1);
 }
@@ -195,11 +200,11 @@ int PlayStream(int handle) {
     if (!stream->Clock().IsRunning()) {
         if (stream->HasAudio()) {
             stream->m_channel = s.mixer->PlayStream(stream);
-            if (stream->m_channel < 0) {
-                noChannel = true;
-                stream->Clock().SetDeviceDriven(false);
-            }
+            noChannel = stream->m_channel < 0;
         }
+        // Only a stream the device plays follows the device; the rest run on
+        // the counter.
+        stream->Clock().SetDeviceDriven(s.device && stream->m_channel >= 0 && stream->HasAudio());
         stream->Clock().Start(GetCounter());
     }
     int channel = stream->m_channel;

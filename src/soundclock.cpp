@@ -15,7 +15,7 @@ void CPlaybackClock::Start(uint64_t now) {
     if (m_running) return;
     m_running = true;
     m_anchor = now;
-    m_maxAdvanceMs = 0.0;
+    m_ceilingMs = m_anchorMs;
 }
 
 void CPlaybackClock::Seek(double ms, uint64_t now) {
@@ -25,23 +25,24 @@ void CPlaybackClock::Seek(double ms, uint64_t now) {
     m_anchor = now;
     // What was handed over before the seek is not the stream's any more: a
     // device-driven clock waits for the next mix.
-    m_maxAdvanceMs = 0.0;
+    m_ceilingMs = ms;
 }
 
 void CPlaybackClock::OnMixed(uint64_t now, double startMs, double endMs, double latencyMs) {
-    if (!m_running || !m_deviceDriven) return;
+    // A mix that handed nothing over (the stream's end) changes nothing: the
+    // clock runs out what was handed over before.
+    if (!m_running || !m_deviceDriven || !(endMs > startMs)) return;
     m_anchor = now;
     m_anchorMs = startMs - latencyMs;
-    m_maxAdvanceMs = endMs - startMs + latencyMs;
-    if (m_maxAdvanceMs < 0.0) m_maxAdvanceMs = 0.0;
+    m_ceilingMs = endMs;
 }
 
 double CPlaybackClock::Read(uint64_t now) {
     double ms = m_anchorMs;
     if (m_running) {
         double elapsed = now > m_anchor ? double(now - m_anchor) / m_ticksPerMs : 0.0;
-        if (m_deviceDriven && elapsed > m_maxAdvanceMs) elapsed = m_maxAdvanceMs;
         ms += elapsed;
+        if (m_deviceDriven && ms > m_ceilingMs) ms = m_ceilingMs;
     }
     if (ms < m_floorMs) ms = m_floorMs;
     ms = Clamp(ms);

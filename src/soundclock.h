@@ -39,10 +39,11 @@ private:
     bool m_deviceDriven = false;
     bool m_running = false;
     double m_limitMs = 0.0;
-    // Position at m_anchor, and how far it may run from there (device-driven).
+    // Position at counter value m_anchor, and the end of what was handed over
+    // to the device, which a device-driven clock never passes.
     double m_anchorMs = 0.0;
     uint64_t m_anchor = 0;
-    double m_maxAdvanceMs = 0.0;
+    double m_ceilingMs = 0.0;
     // Last position read since the last seek: reads never go below it.
     double m_floorMs = 0.0;
     double m_ticksPerMs;

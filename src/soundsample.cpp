@@ -35,7 +35,7 @@ CSoundSample* CSoundSample::Load(const char* path, int mixRate, String* error) {
     float* frames = VORN_ALLOC_ARRAY(float, 2 * capacity);
     int count = 0;
     for (;;) {
-        if (count + kChunkFrames > capacity) {
+        if (count == capacity) {
             if (int64_t(capacity) * 2 > maxFrames + kChunkFrames) {
                 VORN_FREE(frames);
                 if (error) *error = String::Formatted("longer than %d s", kMaxSeconds);
@@ -47,9 +47,10 @@ CSoundSample* CSoundSample::Load(const char* path, int mixRate, String* error) {
             frames = grown;
             capacity *= 2;
         }
-        int got = stream.Render(frames + 2 * count, kChunkFrames);
+        int want = capacity - count < kChunkFrames ? capacity - count : kChunkFrames;
+        int got = stream.Render(frames + 2 * count, want);
         count += got;
-        if (got < kChunkFrames) break;
+        if (got < want) break;
     }
     if (stream.HasFailed() || count == 0) {
         VORN_FREE(frames);

@@ -14,7 +14,7 @@ const int kBufferFrames = 1024;
 } // namespace
 
 CSoundStream::CSoundStream(const char* name, CSoundDecoder* decoder, int mixRate)
-    : m_name(name), m_decoder(decoder), m_mixRate(mixRate) {
+    : m_name(name), m_decoder(decoder) {
     if (!m_decoder) {
         m_atEnd = true;
         return;

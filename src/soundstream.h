@@ -56,7 +56,6 @@ private:
 
     NVorn::String m_name;
     CSoundDecoder* m_decoder;
-    int m_mixRate;
     double m_step = 1.0; // source frames per output frame
     double m_lengthMs = 0.0;
     float* m_buffer = nullptr;

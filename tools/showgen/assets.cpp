@@ -83,6 +83,7 @@ std::vector<CAsset> AllAssets() {
     AddPatternTextureAssets(assets);
     AddCardAssets(assets);
     AddShaderAssets(assets);
+    AddObjectAssets(assets);
     AddMusicAssets(assets);
     return assets;
 }

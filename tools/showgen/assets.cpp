@@ -84,6 +84,7 @@ std::vector<CAsset> AllAssets() {
     AddCardAssets(assets);
     AddShaderAssets(assets);
     AddObjectAssets(assets);
+    AddSceneAssets(assets);
     AddMusicAssets(assets);
     return assets;
 }

@@ -223,6 +223,9 @@ void ConvertGeneric(const CImage& source, CImage& destination) {
         sourceMax[i] = MaxValue(sf.depth[i]);
         destinationMax[i] = MaxValue(df.depth[i]);
     }
+    // The scaled value of every 8-bit code, computed as for any depth.
+    float byteValue[256];
+    for (int v = 0; v < 256; ++v) byteValue[v] = float(double(v) / MaxValue(8) * 255.0);
     if (in && out) {
         for (int y = 0; y < sf.height; ++y) {
             // Every row starts on its own byte: rowBytes rounds each row up.
@@ -233,7 +236,8 @@ void ConvertGeneric(const CImage& source, CImage& destination) {
                 float stored[4] = {0.0f, 0.0f, 0.0f, 0.0f};
                 for (int i = 0; i < sf.channels; ++i) {
                     uint64_t v = reader.Get(sf.depth[i]);
-                    float value = sf.depth[i] ? float(double(v) / sourceMax[i] * 255.0) : 0.0f;
+                    float value = sf.depth[i] == 8 ? byteValue[v]
+                                  : sf.depth[i] ? float(double(v) / sourceMax[i] * 255.0) : 0.0f;
                     stored[i] = value;
                     if (sf.slot[i] < 4) c[sf.slot[i]] = value;
                 }

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <random>
+#include <unistd.h>
 
 using namespace NVorn;
 
@@ -328,7 +329,8 @@ TEST(ImageConvert, DXT1AndClassErrors) {
 // Loading picks the reader by the last extension, exactly as spelled;
 // the formats register themselves on first use.
 TEST(ImageLoad, ByFileName) {
-    std::string dir = ::testing::TempDir();
+    std::string dir = ::testing::TempDir() + "/vorn-image-" + std::to_string(getpid());
+    ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
     std::vector<uint8_t> png = ReadFileBytes(DataPath("png/basn2c08.png"));
     WriteFileBytes(dir + "/picture.tar.png", png);
     WriteFileBytes(dir + "/picture.PNG", png);
@@ -348,4 +350,5 @@ TEST(ImageLoad, ByFileName) {
     EXPECT_NE(sink.Text().find("basn3p08.png': Unable to load. Can't handle this colortype and bitdepth"),
               std::string::npos)
         << sink.Text();
+    EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
 }

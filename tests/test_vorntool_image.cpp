@@ -9,8 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
+
+// Temporary files private to this process.
+std::string Temp(const std::string& name) {
+    return ::testing::TempDir() + "/vorn-" + std::to_string(getpid()) + "-" + name;
+}
 
 struct ToolRun {
     int status = -1;
@@ -19,7 +25,7 @@ struct ToolRun {
 };
 
 ToolRun Tool(const std::string& args) {
-    std::string errFile = ::testing::TempDir() + "/vorntool.err";
+    std::string errFile = Temp("vorntool.err");
     std::string command = std::string(VORNTOOL_BIN) + " " + args + " 2>" + errFile;
     ToolRun r;
     FILE* p = popen(command.c_str(), "r");
@@ -67,7 +73,7 @@ std::vector<uint8_t> ToBGRA(const RefImage& ref, bool blueFirst) {
     return out;
 }
 
-std::string OutPath() { return ::testing::TempDir() + "/vorntool-out.tga"; }
+std::string OutPath() { return Temp("out.tga"); }
 
 } // namespace
 
@@ -146,7 +152,7 @@ TEST(VorntoolImage, ReportAndFailure) {
 }
 
 TEST(VorntoolInflate, ZlibAndRaw) {
-    std::string out = ::testing::TempDir() + "/inflated.txt";
+    std::string out = Temp("inflated.txt");
     ToolRun r = Tool("inflate " + DataPath("deflate/pi.txt.zlib") + " " + out);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(ReadFileBytes(out), ReadFileBytes(DataPath("deflate/pi.txt")));

@@ -155,6 +155,11 @@ struct BitIn {
     const uint8_t* p;
     uint64_t pos = 0;
     uint64_t Get(int n) {
+        if (n == 8 && !(pos & 7)) { // whole aligned bytes: the common case
+            uint64_t v = p[pos >> 3];
+            pos += 8;
+            return v;
+        }
         uint64_t v = 0;
         for (int i = 0; i < n; ++i, ++pos)
             if (p[pos >> 3] >> (pos & 7) & 1) v |= uint64_t(1) << (i < 64 ? i : 63);
@@ -169,6 +174,10 @@ struct BitOut {
     uint32_t acc = 0;
     int count = 0;
     void Put(uint64_t v, int n) {
+        if (n == 8 && count == 0) {
+            p[byte++] = uint8_t(v);
+            return;
+        }
         for (int i = 0; i < n; ++i) {
             if (i < 64 && (v >> i & 1)) acc |= 1u << count;
             if (++count == 8) {
@@ -209,6 +218,14 @@ void ConvertGeneric(const CImage& source, CImage& destination) {
     uint64_t start = GetCounter();
     const uint8_t* in = source.m_pixels;
     uint8_t* out = destination.m_pixels;
+    double sourceMax[4], destinationMax[4];
+    for (int i = 0; i < 4; ++i) {
+        sourceMax[i] = MaxValue(sf.depth[i]);
+        destinationMax[i] = MaxValue(df.depth[i]);
+    }
+    // The scaled value of every 8-bit code, computed as for any depth.
+    float byteValue[256];
+    for (int v = 0; v < 256; ++v) byteValue[v] = float(double(v) / MaxValue(8) * 255.0);
     if (in && out) {
         for (int y = 0; y < sf.height; ++y) {
             // Every row starts on its own byte: rowBytes rounds each row up.
@@ -219,7 +236,8 @@ void ConvertGeneric(const CImage& source, CImage& destination) {
                 float stored[4] = {0.0f, 0.0f, 0.0f, 0.0f};
                 for (int i = 0; i < sf.channels; ++i) {
                     uint64_t v = reader.Get(sf.depth[i]);
-                    float value = sf.depth[i] ? float(double(v) / MaxValue(sf.depth[i]) * 255.0) : 0.0f;
+                    float value = sf.depth[i] == 8 ? byteValue[v]
+                                  : sf.depth[i] ? float(double(v) / sourceMax[i] * 255.0) : 0.0f;
                     stored[i] = value;
                     if (sf.slot[i] < 4) c[sf.slot[i]] = value;
                 }
@@ -242,7 +260,7 @@ void ConvertGeneric(const CImage& source, CImage& destination) {
                 }
                 for (int j = 0; j < df.channels; ++j) {
                     float component = df.slot[j] < 4 ? c[df.slot[j]] : 0.0f;
-                    double v = double(component) * MaxValue(df.depth[j]) * 0.003921569;
+                    double v = double(component) * destinationMax[j] * 0.003921569;
                     if (v < 0.0) v = 0.0;
                     writer.Put(uint64_t(v), df.depth[j]);
                 }

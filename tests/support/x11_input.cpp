@@ -40,7 +40,14 @@ struct CXlib {
     XImage* (*GetImage)(Display*, Drawable, int, int, unsigned int, unsigned int, unsigned long, int);
     int (*GetWindowProperty)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
                              unsigned long*, unsigned char**);
+    XErrorHandler (*SetErrorHandler)(XErrorHandler);
 };
+
+// Windows come and go while the tree is walked (the player's own start-up
+// windows, other programs on the display): a request on a window that just
+// vanished must fail that request, not end the test process as Xlib's
+// default handler does.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 template <class T>
 bool Resolve(void* library, const char* name, T& out) {
@@ -65,7 +72,9 @@ CXlib& Xlib() {
                Resolve(lib, "XWarpPointer", x.WarpPointer) &&
                Resolve(lib, "XGetWindowAttributes", x.GetWindowAttributes) &&
                Resolve(lib, "XGetWindowProperty", x.GetWindowProperty) && Resolve(lib, "XGetImage", x.GetImage) &&
+               Resolve(lib, "XSetErrorHandler", x.SetErrorHandler) &&
                Resolve(tst, "XTestFakeKeyEvent", x.FakeKeyEvent);
+    if (x.loaded) x.SetErrorHandler(IgnoreXError);
     return x;
 }
 

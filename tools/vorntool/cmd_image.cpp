@@ -55,7 +55,8 @@ int RunImage(int argc, char** argv) {
     printf("width: %d\n", f.width);
     printf("height: %d\n", f.height);
 
-    NVorn::CImage::CFormat bgra = NVorn::CImage::CFormat::MakeFormat(NVorn::CImage::CFormat::MODEL_RGB, 0x08080808, 0x02010003);
+    typedef NVorn::CImage::CFormat F;
+    F bgra = F::MakeFormat(F::MODEL_RGB, 0x08080808, 0x02010003); // BGRA8
     NVorn::CImage converted;
     image.Convert(bgra, converted);
     NVorn::CFileWriter out;

@@ -59,4 +59,5 @@ int RunInflate(int argc, char** argv) {
 
 } // namespace
 
-static CToolCommand g_inflate("inflate", "inflate [-raw] IN OUT", "decompress a zlib (or raw DEFLATE) stream", RunInflate);
+static CToolCommand g_inflate("inflate", "inflate [-raw] IN OUT", "decompress a zlib (or raw DEFLATE) stream",
+                              RunInflate);

@@ -28,8 +28,9 @@ const uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15, 
                                   31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 const uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                   2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-const uint16_t kDistanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-                                    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+const uint16_t kDistanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
+                                    33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
+                                    1025, 1537, 2049, 3073, 4097, 6145,  8193,  12289, 16385, 24577};
 const uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
                                     6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 const uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
@@ -49,7 +50,8 @@ struct SymbolInfo {
             else literal[s] = H::Entry(H::KIND_INVALID, 0, 0);
         }
         for (int s = 0; s < 32; ++s)
-            distance[s] = s < 30 ? H::Entry(H::KIND_BASE, kDistanceExtra[s], kDistanceBase[s]) : H::Entry(H::KIND_INVALID, 0, 0);
+            distance[s] = s < 30 ? H::Entry(H::KIND_BASE, kDistanceExtra[s], kDistanceBase[s])
+                                 : H::Entry(H::KIND_INVALID, 0, 0);
         for (int s = 0; s < 19; ++s) codeLength[s] = H::Entry(H::KIND_LITERAL, 0, s);
     }
 };
@@ -192,7 +194,8 @@ void CInflateStream::ReadDynamicTables() {
     if (r.Overrun()) Truncated();
     uint32_t clTable[1 << kCodeLengthRoot];
     const SymbolInfo& info = Info();
-    if (!H::Build(codeLengths, 19, info.codeLength, kCodeLengthRoot, clTable, 1 << kCodeLengthRoot)) BadLengths(m_reader);
+    if (!H::Build(codeLengths, 19, info.codeLength, kCodeLengthRoot, clTable, 1 << kCodeLengthRoot))
+        BadLengths(m_reader);
 
     uint8_t lengths[286 + 30];
     const int total = hlit + hdist;

@@ -85,6 +85,7 @@ std::vector<CAsset> AllAssets() {
     AddShaderAssets(assets);
     AddObjectAssets(assets);
     AddSceneAssets(assets);
+    AddMd5Assets(assets);
     AddMusicAssets(assets);
     return assets;
 }

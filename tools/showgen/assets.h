@@ -82,6 +82,7 @@ void AddShaderAssets(std::vector<CAsset>& assets);
 void AddCardAssets(std::vector<CAsset>& assets);
 void AddObjectAssets(std::vector<CAsset>& assets);
 void AddSceneAssets(std::vector<CAsset>& assets);
+void AddMd5Assets(std::vector<CAsset>& assets);
 void AddMusicAssets(std::vector<CAsset>& assets);
 
 // Every asset, in the order they are written (the song before the

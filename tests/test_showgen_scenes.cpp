@@ -71,13 +71,13 @@ TEST_F(ShowScenes, EveryItemIsThereUnderItsName) {
         const char* file;
         std::vector<std::string> objects, cameras, masters;
     } kScenes[] = {
-        {"clock.lws", {}, {}, {"Beat", "Bar", "Time", "Dawn", "Dusk"}},
+        {"clock.lws", {"Origin"}, {"Still"}, {"Beat", "Bar", "Time", "Dawn", "Dusk", "Pump", "Steady"}},
         {"flight.lws",
          {"Ahead", "Sun", "Pillar1", "Pillar2", "Pillar3", "Pillar4", "Pillar5", "Pillar6", "Knot", "Sky"},
          {"Camera", "Rise"},
          {}},
         {"cubes.lws", {"Row", "Now", "Lamp"}, {"Camera"}, {}},
-        {"orbit.lws", {"Centre", "Spin", "Lamp", "Ball1", "Ball2", "Ball3"}, {"Camera", "Close"}, {}},
+        {"orbit.lws", {"Centre", "Spin", "Lamp", "Ball1", "Ball2", "Ball3", "Stem1", "Stem2", "Stem3"}, {"Camera", "Close"}, {}},
         {"tunnel.lws", {"Ahead", "Spark1", "Spark2", "Spark3", "Lamp"}, {"Camera"}, {}},
         {"greets.lws", {"Path", "Ahead"}, {"Camera"}, {}},
     };
@@ -181,6 +181,13 @@ TEST_F(ShowScenes, ClockPulsesOnTheBeatAndCarriesTheFades) {
     EXPECT_NEAR(Master(clock, "Dawn", 30), 1.0f, 1e-4f);
     EXPECT_NEAR(Master(clock, "Dusk", 70), 0.0f, 1e-4f);
     EXPECT_NEAR(Master(clock, "Dusk", 81.1f), 1.0f, 1e-4f);
+    EXPECT_NEAR(Master(clock, "Pump", 30 * kBeat), 1.4f, 0.01f);
+    EXPECT_NEAR(Master(clock, "Pump", 30 * kBeat + 0.4f), 0.4f, 0.05f);
+    EXPECT_NEAR(Master(clock, "Steady", 50), 1.0f, 1e-6f);
+    // The still camera is the debug camera's start: 50 units back, no turn.
+    CMatrix4 still = clock.GetCameraMatrix(12, "Still");
+    const float expected[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -50, 1};
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(still[i], expected[i], 1e-5f) << i;
 }
 
 } // namespace

@@ -41,6 +41,18 @@ CChannel Pulse(float period) {
     return c;
 }
 
+// The beat pulse lifted: 1.4 on the beat, resting at 0.4 (a light or glow
+// strength that never goes out).
+CChannel Pump(float period) {
+    CChannel c{{{0, 1.4f, kLinear},
+                {period * 0.15f, 0.85f, kLinear},
+                {period * 0.6f, 0.48f, kLinear},
+                {period * 0.97f, 0.4f, kLinear},
+                {period, 1.4f, kLinear}}};
+    c.post = kRepeat;
+    return c;
+}
+
 // 0 until t0, easing to 1 at t1, then 1.
 CChannel Ramp(float t0, float t1) { return CChannel{{{t0, 0, kLinear}, {t1, 1, kLinear}}}; }
 
@@ -54,6 +66,15 @@ std::string ClockScene() {
     items.push_back(Master("Time", CChannel{{{0, 0, kLinear}, {1000, 1000, kLinear}}}));
     items.push_back(Master("Dawn", Ramp(0, 4 * Bar())));
     items.push_back(Master("Dusk", Ramp(40 * Bar(), 40 * Bar() + 4.1f)));
+    items.push_back(Master("Pump", Pump(Beat())));
+    items.push_back(Master("Steady", CChannel::Constant(1)));
+    // A camera that never moves, where the debug camera starts: screen
+    // passes drawn through it fill the frame whatever the debug camera does.
+    items.push_back(PathNull("Origin", 0, 1, 1, [](float) { return Point(0, 0, 0); }));
+    CSceneItem still = PathNull("Still", 0, 1, 1, [](float) { return Point(0, 0, 50); });
+    still.kind = CSceneItem::kCamera;
+    still.channels.resize(6);
+    items.push_back(still);
     return EncodeScene(items);
 }
 
@@ -125,6 +146,12 @@ std::string OrbitScene() {
     items.push_back(PathNull("Ball3", 0, T, keys, [](float t) {
         return Point(1.6f * std::sin(0.7f * t), 2.0f * std::cos(1.7f * t), 1.6f * std::cos(0.7f * t + 1));
     }));
+    // Where the tentacles stand.
+    for (int k = 0; k < 3; ++k)
+        items.push_back(PathNull("Stem" + std::to_string(k + 1), 0, 1, 1, [k](float) {
+            float a = 2 * kPi * k / 3 + kPi / 2;
+            return Point(5 * std::cos(a), -4, 5 * std::sin(a));
+        }));
     items.push_back(TargetCamera("Camera", 0, T, keys, [](float t) {
         return Point(17 * std::sin(0.4f * t), 5 + 3 * std::sin(0.3f * t), 17 * std::cos(0.4f * t));
     }, 0));
@@ -184,7 +211,9 @@ void AddSceneAssets(std::vector<CAsset>& assets) {
     AddScene(assets, "data/scenes/clock.lws",
              "Master channels over the whole show, in show time: Beat and Bar (1 at each beat or bar, "
              "falling to 0 before the next), Time (the show time in seconds), Dawn (0 to 1 over the intro), "
-             "Dusk (0 to 1 from bar 40 to 4.1 s later, just before the music ends).",
+             "Dusk (0 to 1 from bar 40 to 4.1 s later, just before the music ends), Pump (the beat pulse "
+             "between 0.4 and 1.4), Steady (1); camera Still at z = 50 looking down -z (where the debug camera "
+             "starts), null Origin.",
              ClockScene);
     AddScene(assets, "data/scenes/flight.lws",
              "Flight over the floor (four bars): Camera looks at Ahead; nulls Sun (light), Pillar1-6, Knot "
@@ -196,7 +225,8 @@ void AddSceneAssets(std::vector<CAsset>& assets) {
              CubesScene);
     AddScene(assets, "data/scenes/orbit.lws",
              "Round the origin (16 s): Centre, Spin (turning), Lamp (circling), Ball1-3 (weaving, for "
-             "the metaballs); cameras Camera (wide) and Close, both looking at Centre.",
+             "the metaballs), Stem1-3 (on a circle of radius 5 at y = -4); cameras Camera (wide) and Close, "
+             "both looking at Centre.",
              OrbitScene);
     AddScene(assets, "data/scenes/tunnel.lws",
              "Tunnel flight (four bars, 24 units a second down -z): Camera looks at Ahead; Spark1-3 spiral "

@@ -78,7 +78,7 @@ TEST_F(ShowObjects, EachSurfaceBecomesOneMeshInOrder) {
         const char* file;
         std::vector<std::string> meshes;
     } kObjects[] = {
-        {"screen.lwo", {"Screen"}}, {"floor.lwo", {"Floor"}}, {"tunnel.lwo", {"Wall"}},
+        {"screen.lwo", {"Screen"}}, {"floor.lwo", {"Floor"}}, {"tunnel.lwo", {"Wall"}}, {"room.lwo", {"Wall"}},
         {"pillar.lwo", {"Stone", "Cap"}}, {"knot.lwo", {"Knot"}}, {"cube.lwo", {"Base", "Bevel", "Panel"}},
         {"ring.lwo", {"Ring"}},
     };
@@ -110,12 +110,14 @@ TEST_F(ShowObjects, ScreenQuadFillsTheFrameFacingTheCamera) {
     ExpectFacing(model, [](const CVector3&) { return CVector3(0, 0, 1); });
 }
 
-TEST_F(ShowObjects, SolidsFaceOutwardsTheTunnelInwardsTheFloorUp) {
-    CModel floor, tunnel, pillar, cube, ring, knot;
+TEST_F(ShowObjects, SolidsFaceOutwardsTunnelAndRoomInwardsTheFloorUp) {
+    CModel floor, tunnel, room, pillar, cube, ring, knot;
     Load("floor.lwo", floor);
     ExpectFacing(floor, [](const CVector3&) { return CVector3(0, 1, 0); });
     Load("tunnel.lwo", tunnel);
     ExpectFacing(tunnel, [](const CVector3& p) { return CVector3(-p.x, -p.y, 0); });
+    Load("room.lwo", room);
+    ExpectFacing(room, [](const CVector3& p) { return CVector3(-p.x, -p.y, -p.z); });
     Load("pillar.lwo", pillar);
     ExpectFacing(pillar, [](const CVector3& p) { return CVector3(p.x, (p.y - 6.0f) / 6.0f, p.z); });
     Load("cube.lwo", cube);

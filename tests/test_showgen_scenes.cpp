@@ -73,11 +73,14 @@ TEST_F(ShowScenes, EveryItemIsThereUnderItsName) {
     } kScenes[] = {
         {"clock.lws", {"Origin"}, {"Still"}, {"Beat", "Bar", "Time", "Dawn", "Dusk", "Pump", "Steady"}},
         {"flight.lws",
-         {"Ahead", "Sun", "Pillar1", "Pillar2", "Pillar3", "Pillar4", "Pillar5", "Pillar6", "Knot", "Sky"},
+         {"Ahead", "Sun", "Pillar1", "Pillar2", "Pillar3", "Pillar4", "Pillar5", "Pillar6", "Knot", "Sky", "Key"},
          {"Camera", "Rise"},
          {}},
         {"cubes.lws", {"Row", "Now", "Lamp"}, {"Camera"}, {}},
-        {"orbit.lws", {"Centre", "Spin", "Lamp", "Ball1", "Ball2", "Ball3", "Stem1", "Stem2", "Stem3"}, {"Camera", "Close"}, {}},
+        {"orbit.lws",
+         {"Centre", "Spin", "Lamp", "Ball1", "Ball2", "Ball3", "CubeEye", "Stem1", "Stem2", "Stem3"},
+         {"Camera", "Close"},
+         {}},
         {"tunnel.lws", {"Ahead", "Spark1", "Spark2", "Spark3", "Lamp"}, {"Camera"}, {}},
         {"greets.lws", {"Path", "Ahead"}, {"Camera"}, {}},
     };

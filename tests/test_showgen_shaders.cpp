@@ -251,7 +251,7 @@ TEST_F(ShowShaders, ProgramsDeclareWhatTheirEffectsSet) {
         GLhandleARB lit = Program(file);
         for (const char* name : {"light", "intensity"}) EXPECT_GE(glGetUniformLocationARB(lit, name), 0) << file << " " << name;
     }
-    for (const char* file : {"plasma.glsl", "tunnel.glsl"})
+    for (const char* file : {"plasma.glsl", "tunnel.glsl", "chrome.glsl"})
         EXPECT_GE(glGetUniformLocationARB(Program(file), "intensity"), 0) << file;
 }
 
@@ -375,6 +375,61 @@ TEST_F(ShowShaders, LitSurfaceFollowsLightAndIntensity) {
         EXPECT_LE(At(p, 32, 32)[0], c.high);
         EXPECT_EQ(At(p, 32, 32)[3], 255);
     }
+}
+
+// The mirror: a quad facing the eye shows the cube-map face behind the eye
+// (+z) in the material colour at the head-on strength (0.45); tilt the
+// normal and the reflection turns to the face above (+y).
+TEST_F(ShowShaders, ChromeReflectsTheCubeMapFaceTheNormalPointsTo) {
+    GLhandleARB chrome = Program("chrome.glsl");
+    GLuint cube = 0;
+    glGenTextures(1, &cube);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+    const uint8_t colours[6][4] = {{255, 0, 0, 255}, {0, 255, 255, 255}, {0, 255, 0, 255},
+                                   {255, 0, 255, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+    for (int face = 0; face < 6; ++face) {
+        std::vector<uint8_t> texels(4 * 4 * 4);
+        for (size_t i = 0; i < texels.size(); ++i) texels[i] = colours[face][i % 4];
+        glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     texels.data());
+    }
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    struct CCase {
+        float ny, nz;
+        int r, g, b; // expected centre pixel
+    };
+    // Head on: the +Z face (blue) at 0.45; the normal tilted 45 degrees up
+    // reflects straight up (+Y, green), a little brighter (0.464).
+    const CCase cases[] = {{0, 1, 0, 0, 115}, {0.7071f, 0.7071f, 0, 118, 0}};
+    // The eye looks at the middle of the target down -z.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1, 1, -1, 1, 0.1, 10);
+    glMatrixMode(GL_MODELVIEW);
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.ny);
+        glUseProgramObjectARB(chrome);
+        glUniform4fARB(glGetUniformLocationARB(chrome, "light"), 0, 0, 10, 0);
+        glUniform1fARB(glGetUniformLocationARB(chrome, "intensity"), 0);
+        glUniform1iARB(glGetUniformLocationARB(chrome, "environment"), 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBegin(GL_QUADS);
+        glColor4f(1, 1, 1, 1);
+        glNormal3f(0, c.ny, c.nz);
+        glVertex3f(-0.5f, -0.5f, -1);
+        glVertex3f(0.5f, -0.5f, -1);
+        glVertex3f(0.5f, 0.5f, -1);
+        glVertex3f(-0.5f, 0.5f, -1);
+        glEnd();
+        std::vector<uint8_t> p = ReadBack();
+        const uint8_t* centre = At(p, kSize / 2, kSize / 2);
+        EXPECT_NEAR(centre[0], c.r, 6);
+        EXPECT_NEAR(centre[1], c.g, 6);
+        EXPECT_NEAR(centre[2], c.b, 6);
+    }
+    glUseProgramObjectARB(0);
+    glDeleteTextures(1, &cube);
 }
 
 } // namespace

@@ -101,6 +101,7 @@ std::string FlightScene() {
     Turn(knot, 4, CChannel::Sampled(0, 16, 32, [](float t) { return 0.5f * std::sin(0.8f * t); }));
     items.push_back(knot);
     items.push_back(PathNull("Sky", 0, 1, 1, [](float) { return Point(0, 6, -120); }));
+    items.push_back(PathNull("Key", 0, 1, 1, [](float) { return Point(12, 30, 90); }));
     items.push_back(TargetCamera("Camera", 0, T, 16, camera, 0));
     items.push_back(TargetCamera("Rise", 0, 13, 13, [](float t) { return Point(0, 4 + 2.4f * t, 10 + 4.5f * t); }, 9));
     return EncodeScene(items);
@@ -117,7 +118,7 @@ std::string CubesScene() {
     items.push_back(PathNull("Now", 0, T, 1, [&](float t) { return now(t) + Point(2, 1, 0); }, kLinear));
     items.push_back(PathNull("Lamp", 0, T, 1, [&](float t) { return now(t) + Point(0, 14, 8); }, kLinear));
     items.push_back(TargetCamera("Camera", 0, T, 16,
-                                 [&](float t) { return now(t) + Point(-7 + 2 * std::sin(t * 0.7f), 7, 15); }, 1));
+                                 [&](float t) { return now(t) + Point(-6 + 2 * std::sin(t * 0.7f), 6, 12); }, 1));
     return EncodeScene(items);
 }
 
@@ -146,6 +147,9 @@ std::string OrbitScene() {
     items.push_back(PathNull("Ball3", 0, T, keys, [](float t) {
         return Point(1.6f * std::sin(0.7f * t), 2.0f * std::cos(1.7f * t), 1.6f * std::cos(0.7f * t + 1));
     }));
+    // The generated cube map's eye sits 5 units above its transform: this
+    // puts it at the origin, inside the knot.
+    items.push_back(PathNull("CubeEye", 0, 1, 1, [](float) { return Point(0, -5, 0); }));
     // Where the tentacles stand.
     for (int k = 0; k < 3; ++k)
         items.push_back(PathNull("Stem" + std::to_string(k + 1), 0, 1, 1, [k](float) {
@@ -216,8 +220,9 @@ void AddSceneAssets(std::vector<CAsset>& assets) {
              "starts), null Origin.",
              ClockScene);
     AddScene(assets, "data/scenes/flight.lws",
-             "Flight over the floor (four bars): Camera looks at Ahead; nulls Sun (light), Pillar1-6, Knot "
-             "(turning); camera Rise (13 s, climbing away, looking at Sky) for the outro.",
+             "Flight over the floor (four bars): Camera looks at Ahead; nulls Sun (behind the scene), "
+             "Pillar1-6, Knot (turning), Key (a key light high behind the camera); camera Rise (13 s, "
+             "climbing away, looking at Sky) for the outro.",
              FlightScene);
     AddScene(assets, "data/scenes/cubes.lws",
              "MIDI cube row (four bars): Row runs from x = -48 to 48, Now marks the note being played, Lamp "
@@ -225,7 +230,8 @@ void AddSceneAssets(std::vector<CAsset>& assets) {
              CubesScene);
     AddScene(assets, "data/scenes/orbit.lws",
              "Round the origin (16 s): Centre, Spin (turning), Lamp (circling), Ball1-3 (weaving, for "
-             "the metaballs), Stem1-3 (on a circle of radius 5 at y = -4); cameras Camera (wide) and Close, "
+             "the metaballs), CubeEye (5 units below the origin), Stem1-3 (on a circle of radius 5 at "
+             "y = -4); cameras Camera (wide) and Close, "
              "both looking at Centre.",
              OrbitScene);
     AddScene(assets, "data/scenes/tunnel.lws",

@@ -82,6 +82,32 @@ CMeshBuilder BuildTunnel() {
     return mesh;
 }
 
+// A closed box of half-size 40 round the origin seen from inside: every
+// wall faces the centre and carries texture coordinates 0..1 (the picture's
+// top towards +y on the side walls).
+CMeshBuilder BuildRoom() {
+    CMeshBuilder mesh;
+    int s = mesh.AddSurface("Wall", 1, 1, 1);
+    const float h = 40.0f;
+    for (int axis = 0; axis < 3; ++axis)
+        for (int sign = -1; sign <= 1; sign += 2) {
+            CVec3 inward{};
+            (&inward.x)[axis] = float(-sign);
+            // Two directions across the wall: "up" is +y except on the floor and ceiling.
+            CVec3 up = axis == 1 ? CVec3{0, 0, -1} : CVec3{0, 1, 0};
+            CVec3 across = Cross(up, inward);
+            CVec3 centre = inward * -h;
+            int corners[4];
+            const float su[4] = {-1, 1, 1, -1}, sv[4] = {1, 1, -1, -1};
+            for (int k = 0; k < 4; ++k)
+                corners[k] = mesh.AddPoint(centre + across * (su[k] * h) + up * (sv[k] * h), (su[k] + 1) / 2,
+                                           (1 - sv[k]) / 2);
+            AddFacing(mesh, corners[0], corners[1], corners[2], s, inward);
+            AddFacing(mesh, corners[0], corners[2], corners[3], s, inward);
+        }
+    return mesh;
+}
+
 // A box with its own points per face (sharp edges): x and z from -half to
 // half, y from 0 to height. Side faces get surface side, top and bottom cap.
 void AddBox(CMeshBuilder& mesh, float half, float height, int side, int cap) {
@@ -282,6 +308,10 @@ void AddObjectAssets(std::vector<CAsset>& assets) {
               "Tunnel: a 24-sided tube of radius 5 along the z axis from z = 10 to z = -250, faces "
               "towards the axis, texture 4 times round and once per 5 units along. Surface Wall.",
               BuildTunnel);
+    AddObject(assets, "data/objects/room.lwo",
+              "Room: a closed 80 x 80 x 80 box round the origin, walls facing inwards, texture "
+              "coordinates 0..1 on every wall. Surface Wall.",
+              BuildRoom);
     AddObject(assets, "data/objects/pillar.lwo",
               "Pillar: a 2 x 12 x 2 box standing on the origin, sharp edges. Surfaces Stone (sides), "
               "Cap (top and bottom).",

@@ -1,7 +1,8 @@
 // shaders_show.cpp - general GLSL files for the show's scripts: lit model
-// surfaces for the object effect (which sets "light" and "intensity"), the
-// skinning program for the bones effect, the greetings ring, and two
-// animated surfaces (plasma, tunnel) whose phase is the object's intensity.
+// surfaces for the object effect (which sets "light" and "intensity"), a
+// mirror surface for cube maps, the skinning program for the bones effect,
+// the greetings ring, and two animated surfaces (plasma, tunnel) whose phase
+// is the object's intensity.
 #include "assets.h"
 #include "shaders.h"
 
@@ -251,6 +252,48 @@ void main()
 }
 )";
 
+// Reflection in the model's own coordinates: for an object that is not
+// turned these are world directions, the axes a generated cube map's faces
+// were rendered along, so the mirror shows what stands round it.
+const char* const kChrome = R"(// chrome.glsl - mirror surface: the cube map on unit 0 reflected about the
+// surface normal in the model's coordinates (world directions for an object
+// that is not turned), tinted by the material colour, brighter at grazing
+// angles, with a glint from the light. Uniforms: light = (position in model
+// coordinates, range; unused), intensity = strength of the glint.
+#version 110
+uniform vec4 light;
+uniform float intensity;
+uniform samplerCube environment;
+varying vec3 normal;
+varying vec3 toLight;
+varying vec3 toEye;
+
+#vertexshader
+void main()
+{
+    normal = gl_Normal;
+    toLight = light.xyz - gl_Vertex.xyz;
+    vec4 eye = gl_ModelViewMatrixInverse * vec4(0.0, 0.0, 0.0, 1.0);
+    toEye = eye.xyz / eye.w - gl_Vertex.xyz;
+    gl_FrontColor = gl_Color;
+    gl_BackColor = gl_Color;
+    gl_Position = ftransform();
+}
+
+#fragmentshader
+void main()
+{
+    vec3 n = normalize(normal);
+    vec3 v = normalize(toEye);
+    if (dot(n, v) < 0.0)
+        n = -n;
+    vec3 env = textureCube(environment, reflect(-v, n)).rgb;
+    float fresnel = 0.45 + 0.55 * pow(1.0 - max(dot(n, v), 0.0), 3.0);
+    float glint = pow(max(dot(n, normalize(normalize(toLight) + v)), 0.0), 48.0) * intensity;
+    gl_FragColor = vec4(env * gl_Color.rgb * fresnel + vec3(glint), gl_Color.a);
+}
+)";
+
 } // namespace
 
 void AddShowShaderAssets(std::vector<CAsset>& assets) {
@@ -262,6 +305,12 @@ void AddShowShaderAssets(std::vector<CAsset>& assets) {
     AddText(assets, "data/shaders/lit_textured.glsl",
             "As lit.glsl, times the texture on unit 0 (alpha from texture and material).",
             kShaderFormat, [] { return std::string(kLitTextured); });
+    AddText(assets, "data/shaders/chrome.glsl",
+            "Mirror surface for the object effect: the cube map on unit 0 reflected in the model's "
+            "coordinates (world directions for an unturned object, as a generated cube map is "
+            "rendered), times the material colour, brighter at grazing angles, glint from \"light\" "
+            "times \"intensity\".",
+            kShaderFormat, [] { return std::string(kChrome); });
     AddText(assets, "data/shaders/skin.glsl",
             "Skinning program for shadermesh/bones: attributes PosWeight0-3, Joints, Normal; "
             "uniforms Bones[8], JointNormals[8]; chrome look from the cube map on unit 0.",

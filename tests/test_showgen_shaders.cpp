@@ -378,7 +378,7 @@ TEST_F(ShowShaders, LitSurfaceFollowsLightAndIntensity) {
 }
 
 // The mirror: a quad facing the eye shows the cube-map face behind the eye
-// (+z) in the material colour at the head-on strength (0.45); tilt the
+// (+z) in the material colour at the head-on strength (0.7); tilt the
 // normal and the reflection turns to the face above (+y).
 TEST_F(ShowShaders, ChromeReflectsTheCubeMapFaceTheNormalPointsTo) {
     GLhandleARB chrome = Program("chrome.glsl");
@@ -399,9 +399,9 @@ TEST_F(ShowShaders, ChromeReflectsTheCubeMapFaceTheNormalPointsTo) {
         float ny, nz;
         int r, g, b; // expected centre pixel
     };
-    // Head on: the +Z face (blue) at 0.45; the normal tilted 45 degrees up
-    // reflects straight up (+Y, green), a little brighter (0.464).
-    const CCase cases[] = {{0, 1, 0, 0, 115}, {0.7071f, 0.7071f, 0, 118, 0}};
+    // Head on: the +Z face (blue) at 0.7; the normal tilted 45 degrees up
+    // reflects straight up (+Y, green), a little brighter (0.7075).
+    const CCase cases[] = {{0, 1, 0, 0, 179}, {0.7071f, 0.7071f, 0, 180, 0}};
     // The eye looks at the middle of the target down -z.
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

@@ -288,7 +288,7 @@ void main()
     if (dot(n, v) < 0.0)
         n = -n;
     vec3 env = textureCube(environment, reflect(-v, n)).rgb;
-    float fresnel = 0.45 + 0.55 * pow(1.0 - max(dot(n, v), 0.0), 3.0);
+    float fresnel = 0.7 + 0.3 * pow(1.0 - max(dot(n, v), 0.0), 3.0);
     float glint = pow(max(dot(n, normalize(normalize(toLight) + v)), 0.0), 48.0) * intensity;
     gl_FragColor = vec4(env * gl_Color.rgb * fresnel + vec3(glint), gl_Color.a);
 }

@@ -101,8 +101,10 @@ protected:
     // script, captures the whole show and checks it; once for all tests.
     static void SetUpTestSuite() {
         std::string show = kWork + "/show";
-        std::string prepare = "rm -rf '" + kWork + "' && mkdir -p '" + show + "/data' && '" SHOWGEN_BIN "' '" + show +
-                              "' > '" + kWork + "/showgen.log' 2>&1 && cp '" TEST_SOURCE_DIR
+        // The committed part of show/data is the script and its parts; data/robot
+        // must exist for the joint-usage cache the player writes there.
+        std::string prepare = "rm -rf '" + kWork + "' && mkdir -p '" + show + "/data/robot' && '" SHOWGEN_BIN "' '" +
+                              show + "' > '" + kWork + "/showgen.log' 2>&1 && cp '" TEST_SOURCE_DIR
                               "/show/data/script.txt' '" + show + "/data/' && cp -r '" TEST_SOURCE_DIR
                               "/show/data/parts' '" + show + "/data/'";
         s_prepared = system(prepare.c_str()) == 0;

@@ -1,7 +1,10 @@
-// libFuzzer harness for the script parser and the readers: any bytes parse
-// or raise a script error, and every reader on every node either answers or
-// raises; nothing reads or writes out of bounds.
+// libFuzzer harness for the script parser, the readers and the effect tree:
+// any bytes parse or raise a script error, every reader on every node either
+// answers or raises, and the groups built from the text run a few frames;
+// nothing reads or writes out of bounds.
 #include "container.h"
+#include "demosystem.h"
+#include "effects/effect_registry.h"
 
 #include <vorn/base/log.h>
 #include <vorn/func/stream.h>
@@ -34,6 +37,38 @@ void Exercise(CContainer& node, int depth) {
     for (int k = 0; k < node.GetChildCount(); ++k) Exercise(*node.GetChild(k), depth + 1);
 }
 
+class CStepClock : public CShowClock {
+public:
+    void Start() override {}
+    int GetTimeMs() override { return ms; }
+    void SetTimeMs(int t) override { ms = t; }
+    int ms = 0;
+};
+
+// Only the structuring effects: the others need a device.
+void BuildAndRun(CContainer& root) {
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        RegisterEffect_chain();
+        RegisterEffect_group();
+    }
+    CStepClock clock;
+    CDemoSystem demo;
+    demo.SetClock(&clock);
+    try {
+        demo.Build(root);
+        for (int ms : {0, 999, 5000, 100000000}) {
+            clock.ms = ms;
+            demo.Update();
+            demo.Render();
+        }
+        demo.LookupValue("a.localtime");
+    } catch (const NVorn::CError&) {
+    }
+    demo.ReleaseEffects();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -45,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         e.Describe();
         return 0;
     }
+    BuildAndRun(root);
     Exercise(root, 0);
     NVorn::CDynamicArray<CScriptFinding> unread;
     root.CollectUnread(unread);

@@ -3,6 +3,8 @@
 // Depends on: variant, string, dynamic array, log, error.
 #include "container.h"
 
+#include "growarray.h"
+
 #include <vorn/base/log.h>
 #include <vorn/base/memorymanager.h>
 #include <vorn/base/sys.h>
@@ -37,8 +39,12 @@ void CContainer::Clear() {
 
 void CContainer::AddChild(CContainer* child) {
     child->m_parent = this;
-    m_children.Add(child);
+    AddGrown(m_children, child);
 }
+
+void CContainer::AddValue(const CVariant& v) { AddGrown(m_values, v); }
+
+void CContainer::AddWarning(const CScriptFinding& w) { AddGrown(m_warnings, w); }
 
 void CContainer::TakeChildren(CContainer& other) {
     for (int i = 0; i < other.m_children.Count(); ++i) AddChild(other.m_children[i]);
@@ -214,7 +220,7 @@ void CContainer::CollectUnread(NVorn::CDynamicArray<CScriptFinding>& out) const 
             f.file = c->m_file;
             f.line = c->m_line;
             f.text = c->GetKeyword();
-            out.Add(f);
+            AddGrown(out, f);
             continue;
         }
         c->CollectUnread(out);

@@ -102,13 +102,13 @@ public:
     const NVorn::CDynamicArray<CScriptFinding>& GetWarnings() const { return m_warnings; }
 
     // --- building (the parser's side) ----------------------------------------
-    void AddValue(const CVariant& v) { m_values.Add(v); }
+    void AddValue(const CVariant& v);
     // Takes ownership of child and sets its parent.
     void AddChild(CContainer* child);
     // Moves every child of other to the end of this node's children.
     void TakeChildren(CContainer& other);
     void SetOrigin(const char* file, int line);
-    void AddWarning(const CScriptFinding& w) { m_warnings.Add(w); }
+    void AddWarning(const CScriptFinding& w);
     // Destroys every child (and warning).
     void Clear();
 

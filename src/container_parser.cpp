@@ -28,6 +28,9 @@ const int kMaxValues = 64;
 const int kMaxToken = 16383;       // characters of one word or quoted string
 const int kMaxIncludeDepth = 32;
 const int kMaxIncludes = 1024;     // files spliced in by one parse, nested or not
+// Blocks inside blocks, across included files. Every consumer of the tree
+// walks it recursively; no show nests more than a handful of levels.
+const int kMaxNesting = 256;
 const int kMaxFractionDigits = 18; // more cannot change a 32-bit float
 const int kQuoteWindow = 160;      // characters of a line shown in a message
 
@@ -65,7 +68,9 @@ struct CParseContext {
 // Parses one file (or stream) into a root node.
 class CFileParser {
 public:
-    CFileParser(CParseContext& ctx, const char* fileName) : m_ctx(ctx), m_file(fileName) {}
+    // baseDepth: how deep in blocks the INCLUDE line stood.
+    CFileParser(CParseContext& ctx, const char* fileName, int baseDepth = 0)
+        : m_ctx(ctx), m_file(fileName), m_baseDepth(baseDepth) {}
     void Run(NVorn::CStream& stream, CContainer& root);
 
 private:
@@ -90,6 +95,9 @@ private:
     CParseContext& m_ctx;
     String m_file;
     int m_lineNo = 0;
+    int m_baseDepth;
+    int m_depth = 0;     // open blocks of this file
+    int m_braceAt = 0;   // index of the '{' that ended the line
     int m_length = 0;
     bool m_lineTruncated = false;
     NVorn::CDynamicArray<CVariant> m_values;
@@ -270,6 +278,7 @@ int CFileParser::Tokenize() {
             if (c == '/') break;
             if (c == '{') {
                 result = 1;
+                m_braceAt = i;
                 break;
             }
             if (c == '}') {
@@ -423,7 +432,7 @@ void CFileParser::Include(CContainer& into) {
     // The included file parses into its own root, so a '}' too many in it
     // silences only the rest of that file.
     CContainer temporary;
-    CFileParser inner(m_ctx, name);
+    CFileParser inner(m_ctx, name, m_baseDepth + m_depth);
     struct CPop {
         CParseContext& ctx;
         ~CPop() {
@@ -451,11 +460,16 @@ void CFileParser::Run(NVorn::CStream& stream, CContainer& root) {
                 for (int i = 0; i < m_values.Count(); ++i) node->AddValue(m_values[i]);
                 node->SetOrigin(m_file, m_lineNo);
                 current->AddChild(node);
-                if (result == 1) current = node;
+                if (result == 1) {
+                    if (m_baseDepth + m_depth >= kMaxNesting) Fail(m_braceAt, String::Formatted("blocks nest deeper than %d levels", kMaxNesting));
+                    current = node;
+                    ++m_depth;
+                }
             }
         }
         if (result == -1 && current) {
             current = current->GetParent();
+            --m_depth;
             if (!current) Warn(-1, "'}' closes no block; the rest of the file is ignored");
         }
         if (!more) break;

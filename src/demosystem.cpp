@@ -5,6 +5,7 @@
 // library start), log, sys (counter).
 #include "demosystem.h"
 
+#include "growarray.h"
 #include "sound.h"
 
 #include <vorn/base/log.h>
@@ -69,7 +70,7 @@ bool CDemoSystem::Build(CContainer& root) {
     m_unread.Clear();
     m_unknown.Clear();
     m_warnings.Clear();
-    for (int i = 0; i < root.GetWarnings().Count(); ++i) m_warnings.Add(root.GetWarnings()[i]);
+    for (int i = 0; i < root.GetWarnings().Count(); ++i) AddGrown(m_warnings, root.GetWarnings()[i]);
     // The whole file is the block of an implicit root group.
     m_root = CreateEffect("group", root);
     if (!m_root) {
@@ -106,7 +107,7 @@ CEffect* CDemoSystem::CreateEffect(const char* keyword, CContainer& node) {
         f.file = node.GetFile();
         f.line = node.GetLine();
         f.text = keyword;
-        m_unknown.Add(f);
+        AddGrown(m_unknown, f);
         return nullptr;
     }
     effect->owner = this;
@@ -136,7 +137,7 @@ CEffect* CDemoSystem::CreateEffect(const char* keyword, CContainer& node) {
     node.MarkRead();
     uint64_t t1 = NVorn::GetCounter();
     NVorn::LogF("[DEMOSYS] %f ms for %s\n", double(t1 - t0) / double(NVorn::GetFrequency()) * 1000.0, keyword);
-    m_effects.Add(effect);
+    AddGrown(m_effects, effect);
     return effect;
 }
 
@@ -195,7 +196,7 @@ void CDemoSystem::AddColor(const char* name, float r, float g, float b, float a)
     e.g = g;
     e.b = b;
     e.a = a;
-    m_palette.Add(e);
+    AddGrown(m_palette, e);
 }
 
 CVector4 CDemoSystem::LookupColor(const char* key, CContainer* node, float r, float g, float b, float a) const {

@@ -240,6 +240,21 @@ TEST(ContainerParse, CloseBraceAtTopLevelSilencesTheRest) {
     EXPECT_EQ(root.GetWarnings()[0].line, 2);
 }
 
+TEST(ContainerParse, NestingIsLimitedToTwoHundredFiftySixBlocks) {
+    std::string deep;
+    for (int i = 0; i < 256; ++i) deep += "a {\n";
+    CContainer ok;
+    ASSERT_EQ(ParseText(ok, deep + "leaf 1\n"), "");
+    CContainer* node = &ok;
+    int depth = 0;
+    while (node->GetChildCount()) {
+        node = node->GetChild(0);
+        ++depth;
+    }
+    EXPECT_EQ(depth, 257);
+    EXPECT_EQ(ErrorAt(deep + "b {\n"), "257:3");
+}
+
 TEST(ContainerParse, SixtyFourValuesPerLine) {
     std::string line = "k";
     for (int i = 1; i < 70; ++i) line += " " + std::to_string(i);
@@ -377,6 +392,20 @@ TEST_F(ContainerInclude, DeepNestingStopsAtThirtyTwoFiles) {
     // f0 plus 32 nested includes.
     EXPECT_EQ(root.GetChildCount(), 33);
     EXPECT_TRUE(log.Contains("f32.txt:2: warning: INCLUDE 'f33.txt' skipped: includes nest deeper than 32")) << log.Text();
+}
+
+TEST_F(ContainerInclude, NestingCountsAcrossIncludedFiles) {
+    std::string deep;
+    for (int i = 0; i < 200; ++i) deep += "a {\n";
+    WriteFile("inner.txt", deep);
+    WriteFile("main.txt", deep + "INCLUDE \"inner.txt\"\n");
+    CContainer root;
+    try {
+        root.ParseFile("main.txt");
+        FAIL() << "no error";
+    } catch (const CScriptError& e) {
+        EXPECT_EQ(std::string(e.Describe()), "inner.txt:57:3: error: blocks nest deeper than 256 levels");
+    }
 }
 
 TEST_F(ContainerInclude, ErrorInsideAnIncludedFileNamesThatFile) {

@@ -4,6 +4,7 @@
 #include "effects/effect_group.h"
 
 #include "demosystem.h"
+#include "growarray.h"
 
 #include <vorn/func/classregistry.h>
 
@@ -16,7 +17,7 @@ void CEffect_Group::Init(CContainer& node) {
         if (child->GetValueCount() < 1 || child->GetChildCount() < 1) continue;
         NVorn::String keyword = child->GetKeyword();
         CEffect* effect = owner->CreateEffect(keyword, *child);
-        if (effect) m_children.Add(effect);
+        if (effect) AddGrown(m_children, effect);
     }
 }
 
@@ -34,7 +35,7 @@ void CEffect_Group::Update(float t, float a) {
         // in script order.
         int at = m_active.Count();
         while (at > 0 && m_active[at - 1]->prio > child->prio) --at;
-        m_active.Add(child);
+        AddGrown(m_active, child);
         for (int k = m_active.Count() - 1; k > at; --k) m_active[k] = m_active[k - 1];
         m_active[at] = child;
     }

@@ -43,6 +43,10 @@ public:
         // arrays sized then.
         if (!m_mesh || !m_skeleton) return;
         int layers = m_layers.Resolve(*this);
+        // Without a layer nothing is evaluated: the mesh keeps its last pose
+        // (the bind pose at first) rather than being skinned by matrices
+        // that were never computed.
+        if (layers == 0) return;
         m_skeleton->Update(m_instance, m_layers.GetRecords(), layers, SkeletalRootMatrix(m_rotation, m_scale));
         if (m_instance.GetJointCount() != m_skeleton->GetJointCount()) return;
         Skin();

@@ -241,8 +241,12 @@ public:
     void Update(float t, float a) override {
         CEffect::Update(t, a);
         int layers = m_layers.Resolve(*this);
-        // Without a skeleton there is nothing to pose.
-        if (m_skeleton) m_skeleton->Update(m_instance, m_layers.GetRecords(), layers, SkeletalRootMatrix(m_rotation, m_scale));
+        // Without a skeleton there is nothing to pose; without a layer the
+        // instance keeps its last pose.
+        if (m_skeleton && layers > 0) {
+            m_skeleton->Update(m_instance, m_layers.GetRecords(), layers, SkeletalRootMatrix(m_rotation, m_scale));
+            m_posed = true;
+        }
         m_transform = m_transformPath.IsEmpty() ? CMatrix4() : owner->LookupValue(m_transformPath).ToMatrix();
         SetValue("bonestrans", CVariant(m_transform));
         CVector3 translation = m_transform.GetTranslation();
@@ -258,8 +262,10 @@ public:
         }
     }
 
+    // Drawn once a pose was evaluated: before that the instance's matrices
+    // are identities, which would heap every vertex at its joint's origin.
     void Render(float, float) override {
-        if (!m_skeleton) return;
+        if (!m_skeleton || !m_posed) return;
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         glMultMatrixf(m_transform.m);
@@ -283,6 +289,7 @@ private:
     CVector3 m_velocity;
     CVector3 m_previous; // last frame's transform translation
     CVector3 m_head;     // world position of the "head" joint
+    bool m_posed = false; // the instance holds an evaluated pose
 };
 
 } // namespace

@@ -44,15 +44,17 @@ bool IsPublisher(const CPublisher& p, const char* keyword) {
 }
 
 // Splits "effect.value" at the first dot; without a dot the value name is
-// empty. Returns the effect, null when there is none of that name.
+// empty. Returns the first effect of that name (as the demo system's look-up
+// does), null when there is none. Compares in place: this runs every frame.
 CEffect* FindNamedEffect(const CDemoSystem* demo, const char* path, const char*& valueName) {
     const char* dot = strchr(path, '.');
     valueName = dot ? dot + 1 : "";
-    String effectName;
-    if (dot) effectName.Assign(path, static_cast<int>(dot - path));
-    else effectName = path;
-    int index = demo->FindEffect(effectName);
-    return index < 0 ? nullptr : demo->GetEffects()[index];
+    size_t length = dot ? static_cast<size_t>(dot - path) : strlen(path);
+    for (CEffect* effect : demo->GetEffects()) {
+        const NVorn::String& name = effect->name;
+        if (static_cast<size_t>(name.Length()) == length && !strncmp(name.CStr(), path, length)) return effect;
+    }
+    return nullptr;
 }
 
 // Why path gives no object of that kind; null when it gives one (out set).

@@ -17,14 +17,21 @@ attribute vec4 PosWeight3;
 attribute vec4 Joints;
 attribute vec4 Normal;
 
+// A joint the grouping could not give a slot keeps its own number: stay
+// inside the arrays.
+int Slot(float slot)
+{
+    return int(clamp(slot, 0.0, 7.0) + 0.5);
+}
+
 vec3 Place(vec4 pw, float slot)
 {
-    return pw.w * (Bones[int(slot + 0.5)] * vec4(pw.xyz, 1.0)).xyz;
+    return pw.w * (Bones[Slot(slot)] * vec4(pw.xyz, 1.0)).xyz;
 }
 
 vec3 Turn(float bias, float slot)
 {
-    return bias * (JointNormals[int(slot + 0.5)] * vec4(Normal.xyz, 0.0)).xyz;
+    return bias * (JointNormals[Slot(slot)] * vec4(Normal.xyz, 0.0)).xyz;
 }
 
 void main()

@@ -14,9 +14,16 @@ attribute float Joint1;
 attribute float Joint2;
 attribute float Joint3;
 
+// A joint the grouping could not give a slot keeps its own number: stay
+// inside the arrays.
+int Slot(float slot)
+{
+    return int(clamp(slot, 0.0, 7.0) + 0.5);
+}
+
 vec3 Place(vec4 pw, float slot)
 {
-    return pw.w * (Bones[int(slot + 0.5)] * vec4(pw.xyz, 1.0)).xyz;
+    return pw.w * (Bones[Slot(slot)] * vec4(pw.xyz, 1.0)).xyz;
 }
 
 void main()

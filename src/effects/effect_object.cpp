@@ -47,15 +47,16 @@ public:
         g_device->ResetState();
         CModel* model = static_cast<CModel*>(m_model.Resolve(*this, "OBJECT"));
         if (!model) return;
+        // Read before any state changes: a path that holds no number raises.
+        float intensity = m_intensityPath.IsEmpty() ? 0.0f : LookupNumber(*this, "lightintensity", m_intensityPath);
+        CVector3 light(0, 0, 0);
+        if (!m_lightPath.IsEmpty()) light = owner->LookupValue(m_lightPath).ToVector3();
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         glMultMatrixf(m_transform.m);
         glEnable(GL_DEPTH_TEST);
         // LightWave's front faces wind clockwise.
         glFrontFace(GL_CW);
-        float intensity = m_intensityPath.IsEmpty() ? 0.0f : LookupNumber(*this, "lightintensity", m_intensityPath);
-        CVector3 light(0, 0, 0);
-        if (!m_lightPath.IsEmpty()) light = owner->LookupValue(m_lightPath).ToVector3();
         // One warning flag per mesh reference, so that a bad one is logged once.
         if (m_warned.Count() < model->GetMeshCount() * 2) m_warned.SetCount(model->GetMeshCount() * 2, false);
         for (int i = 0; i < model->GetMeshCount(); ++i) DrawMesh(*model->GetMesh(i), light, intensity, &m_warned[i * 2]);

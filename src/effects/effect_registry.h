@@ -9,6 +9,7 @@ void RegisterEffectClasses();
 
 // Each effect module registers its classes (all of them consecutive in the
 // table) through one function.
+void RegisterEffect_beam();
 void RegisterEffect_bloom();
 void RegisterEffect_camera();
 void RegisterEffect_chain();
@@ -17,6 +18,7 @@ void RegisterEffect_group();
 void RegisterEffect_light();
 void RegisterEffect_motionblur();
 void RegisterEffect_nullobj();
+void RegisterEffect_particles();
 void RegisterEffect_picture();
 void RegisterEffect_shader();
 void RegisterEffect_texture();

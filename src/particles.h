@@ -100,7 +100,7 @@ class CParticleSystem {
 public:
     // The largest pool a script may ask for: bigger requests are cut to it
     // (the arrays would overflow their byte counts long before memory ran out).
-    static const int kMaxParticles = 1000000;
+    static constexpr int kMaxParticles = 1000000;
 
     CParticleSystem() = default;
     ~CParticleSystem();

@@ -105,8 +105,8 @@ class CTrailSet {
 public:
     // Growth as the crack pattern is built: branches per node, sub-branch
     // factor, main strip half-width.
-    static const int kBranchFactor = 3;
-    static const int kBranchCount = 4;
+    static constexpr int kBranchFactor = 3;
+    static constexpr int kBranchCount = 4;
     static constexpr float kWidth = 0.15f;
 
     CTrailSet() = default;

@@ -25,9 +25,9 @@ struct CBeamVertex {
 class CBeamHistory {
 public:
     // Points kept; more than the ribbons' fade ever reaches.
-    static const int kKept = 64;
+    static constexpr int kKept = 64;
     // Quads BuildRibbons can produce: two per drawn segment.
-    static const int kMaxVertices = 2 * 4 * kKept;
+    static constexpr int kMaxVertices = 2 * 4 * kKept;
 
     void Add(const CVector3& point);
     void Clear() { m_total = 0; }

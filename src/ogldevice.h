@@ -158,6 +158,8 @@ private:
     unsigned m_depthBuffer = 0;
     // Key state by SDL scancode, kept from the event stream.
     bool m_keys[512] = {};
+    // Keys pressed during the last PumpMessages, released or not.
+    bool m_pressed[512] = {};
     // Names of shader files that left an info log; made on first use so that
     // constructing the device allocates nothing.
     NVorn::CDynamicArray<NVorn::String>* m_shaderProblems = nullptr;

@@ -76,6 +76,10 @@ bool MapVirtualKey(int vk, SDL_Scancode* first, SDL_Scancode* second) {
 
 // Handles every pending event; false once a close was requested.
 bool COGLDevice::PumpMessages() {
+    // A key pressed since the last pump counts as down for the coming frame
+    // even when it was released again before the frame: slow frames must not
+    // swallow a short tap.
+    for (bool& pressed : m_pressed) pressed = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -90,7 +94,10 @@ bool COGLDevice::PumpMessages() {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             int code = event.key.keysym.scancode;
-            if (code > 0 && code < static_cast<int>(sizeof(m_keys))) m_keys[code] = event.type == SDL_KEYDOWN;
+            if (code > 0 && code < static_cast<int>(sizeof(m_keys))) {
+                m_keys[code] = event.type == SDL_KEYDOWN;
+                if (event.type == SDL_KEYDOWN) m_pressed[code] = true;
+            }
             break;
         }
         case SDL_MOUSEMOTION:
@@ -117,6 +124,7 @@ void COGLDevice::HandleFocus(bool gained) {
     } else {
         SDL_SetRelativeMouseMode(SDL_FALSE);
         for (bool& key : m_keys) key = false;
+        for (bool& key : m_pressed) key = false;
     }
 }
 
@@ -141,5 +149,6 @@ void COGLDevice::ResetMouseDelta() {
 bool COGLDevice::IsKeyDown(int virtualKey) {
     SDL_Scancode first, second;
     if (!MapVirtualKey(virtualKey, &first, &second)) return false;
-    return m_keys[first] || (second != SDL_SCANCODE_UNKNOWN && m_keys[second]);
+    auto down = [this](SDL_Scancode code) { return m_keys[code] || m_pressed[code]; };
+    return down(first) || (second != SDL_SCANCODE_UNKNOWN && down(second));
 }

@@ -13,6 +13,7 @@
 #include <GL/glew.h>
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 
 using namespace NVorn;
@@ -41,6 +42,30 @@ bool FindDisplayMode(int width, int height, SDL_DisplayMode* found) {
         }
     }
     return false;
+}
+
+// SDL's video, on the user's display when there is one: SDL falls back to
+// its window-less driver when the display does not answer at once (a busy X
+// server), so that case is retried a few times before drawing off screen.
+bool StartVideo() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* display = getenv("DISPLAY");
+    bool windowless = driver && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy"));
+    if (!windowless || !display || !*display || getenv("SDL_VIDEODRIVER")) return true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+            return true;
+        }
+        LogF("[OPENGL] The display '%s' does not answer (%s); trying again\n", display, SDL_GetError());
+        SDL_Delay(200);
+    }
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    LogF("[OPENGL] The display '%s' cannot be opened: drawing without a window\n", display);
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
 // Context attributes: double-buffered RGBA with alpha, depth and stencil, in
@@ -96,11 +121,13 @@ bool COGLDevice::Open(int width, int height, bool fullscreen) {
         return false;
     }
     if (!m_videoStarted) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (!StartVideo()) {
             LogFailure("opengl: Couldn't register window class");
             return false;
         }
         m_videoStarted = true;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        LogF("[OPENGL] Video driver: %s\n", driver ? driver : "none");
     }
     if (!SetContextAttributes()) {
         LogFailure("opengl: Can't set the pixel format.");

@@ -321,8 +321,11 @@ TEST_F(FrameEffectsTest, SeekKeysActOnThePressEdge) {
     CScreenHooks hooks;
     demo->SetHooks(&hooks);
     Frame(); // show time 20 s
-    PushKey(SDL_SCANCODE_L, true);
-    for (int i = 0; i < 5; ++i) Frame();
+    // Held down: the key repeats, as a real keyboard does.
+    for (int i = 0; i < 5; ++i) {
+        PushKey(SDL_SCANCODE_L, true);
+        Frame();
+    }
     EXPECT_EQ(recorder.seeks, 1) << "a held key seeks once";
     EXPECT_EQ(recorder.ms, 30000);
     PushKey(SDL_SCANCODE_L, false);

@@ -137,6 +137,17 @@ TEST_F(DeviceTest, KeysFollowTheEventStreamByVirtualKey) {
         device->PumpMessages();
         EXPECT_FALSE(device->IsKeyDown(c.virtualKey)) << c.virtualKey;
     }
+    // A tap within one pump is seen by the next frame, then forgotten.
+    SDL_Event tap{};
+    tap.type = SDL_KEYDOWN;
+    tap.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    SDL_PushEvent(&tap);
+    tap.type = SDL_KEYUP;
+    SDL_PushEvent(&tap);
+    device->PumpMessages();
+    EXPECT_TRUE(device->IsKeyDown(27)) << "a short tap was lost";
+    device->PumpMessages();
+    EXPECT_FALSE(device->IsKeyDown(27));
     EXPECT_FALSE(device->IsKeyDown(0));
     EXPECT_FALSE(device->IsKeyDown(100000));
     EXPECT_FALSE(device->IsKeyDown(-3));

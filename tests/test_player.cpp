@@ -57,9 +57,12 @@ void RemoveFolder(const std::string& path) {
 }
 
 // Starts the player in a folder; its output goes to a file.
-pid_t Start(const std::string& folder, const std::vector<std::string>& args, const std::string& outputFile) {
+// With a display name, the player runs on that X server.
+pid_t Start(const std::string& folder, const std::vector<std::string>& args, const std::string& outputFile,
+            const char* display = nullptr) {
     pid_t pid = fork();
     if (pid == 0) {
+        if (display) setenv("DISPLAY", display, 1);
         FILE* out = freopen(outputFile.c_str(), "w", stdout);
         if (out) dup2(fileno(stdout), fileno(stderr));
         if (chdir(folder.c_str()) != 0) _exit(126);
@@ -312,8 +315,12 @@ TEST(Player, CheckFlagsAMisspeltKeyAndAMisspeltEffect) {
 }
 
 // Starts a normal windowed run and waits for its window.
+// On the private X server: key presses and focus changes reach this
+// player's window only.
 pid_t StartWindowed(const std::string& output) {
-    pid_t pid = Start(kShows + "capture", {"-windowed"}, output);
+    const char* display = PrivateDisplay();
+    EXPECT_NE(display, nullptr) << "Xvfb did not start";
+    pid_t pid = Start(kShows + "capture", {"-windowed"}, output, display);
     EXPECT_TRUE(WaitForWindow(pid, kTitle, 30)) << ReadFile(output);
     // A few frames before the input arrives.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -347,7 +354,9 @@ TEST(Player, FullScreenWithoutAFrameSizedModeScalesOntoTheDesktop) {
     // shows the 640 x 480 frame scaled between bars; a capture still writes
     // 640 x 480 frames.
     std::string output = ::testing::TempDir() + "tidewater_fullscreen.txt";
-    pid_t pid = Start(kShows + "capture", {}, output);
+    const char* display = PrivateDisplay();
+    ASSERT_NE(display, nullptr) << "Xvfb did not start";
+    pid_t pid = Start(kShows + "capture", {}, output, display);
     ASSERT_TRUE(WaitForWindow(pid, kTitle, 30)) << ReadFile(output);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     int width = 0, height = 0;
@@ -359,9 +368,14 @@ TEST(Player, FullScreenWithoutAFrameSizedModeScalesOntoTheDesktop) {
     int outHeight = width * 3 / 4 <= height ? width * 3 / 4 : height;
     int outWidth = outHeight * 4 / 3;
     int r = -1, g = -1, b = -1;
-    ASSERT_TRUE(ReadWindowPixel(pid, kTitle, width / 2 - outWidth / 4, height / 2 - outHeight / 4, &r, &g, &b));
-    bool showColour = (std::abs(r - 51) <= 3 && std::abs(g - 102) <= 3 && std::abs(b - 255) <= 3) ||
-                      (std::abs(r - 255) <= 3 && std::abs(g - 128) <= 3 && std::abs(b) <= 3);
+    bool showColour = false;
+    // The first frames of a loaded machine may take a while to show.
+    for (int attempt = 0; attempt < 50 && !showColour; ++attempt) {
+        if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(ReadWindowPixel(pid, kTitle, width / 2 - outWidth / 4, height / 2 - outHeight / 4, &r, &g, &b));
+        showColour = (std::abs(r - 51) <= 3 && std::abs(g - 102) <= 3 && std::abs(b - 255) <= 3) ||
+                     (std::abs(r - 255) <= 3 && std::abs(g - 128) <= 3 && std::abs(b) <= 3);
+    }
     EXPECT_TRUE(showColour) << r << " " << g << " " << b;
     if (outHeight < height) {
         ASSERT_TRUE(ReadWindowPixel(pid, kTitle, width / 2, 2, &r, &g, &b));

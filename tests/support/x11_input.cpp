@@ -4,6 +4,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -95,12 +103,23 @@ Window FindWindow(CXlib& x, Display* display, Window root, pid_t pid, const char
     return found;
 }
 
+std::string g_privateDisplay;
+pid_t g_privateServer = 0;
+
+void StopPrivateDisplay() {
+    if (g_privateServer > 0) {
+        kill(g_privateServer, SIGTERM);
+        waitpid(g_privateServer, nullptr, 0);
+        g_privateServer = 0;
+    }
+}
+
 // Runs action(display, window) on the titled window; false without it.
 template <class Action>
 bool WithWindow(pid_t pid, const char* title, Action action) {
     CXlib& x = Xlib();
     if (!x.loaded) return false;
-    Display* display = x.OpenDisplay(nullptr);
+    Display* display = x.OpenDisplay(g_privateDisplay.empty() ? nullptr : g_privateDisplay.c_str());
     if (!display) return false;
     Window window = FindWindow(x, display, DefaultRootWindow(display), pid, title);
     bool ok = window && action(x, display, window);
@@ -109,6 +128,39 @@ bool WithWindow(pid_t pid, const char* title, Action action) {
 }
 
 } // namespace
+
+const char* PrivateDisplay() {
+    static bool tried = false;
+    if (tried) return g_privateDisplay.empty() ? nullptr : g_privateDisplay.c_str();
+    tried = true;
+    int fds[2];
+    if (pipe(fds) != 0) return nullptr;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        std::string fd = std::to_string(fds[1]);
+        int devnull = open("/dev/null", 1);
+        if (devnull >= 0) dup2(devnull, 2);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid < 0) return nullptr;
+    // The server writes its display number once it accepts connections.
+    char number[32] = {};
+    ssize_t n = read(fds[0], number, sizeof(number) - 1);
+    close(fds[0]);
+    if (n <= 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        return nullptr;
+    }
+    g_privateServer = pid;
+    atexit(StopPrivateDisplay);
+    g_privateDisplay = ":" + std::to_string(atoi(number));
+    return g_privateDisplay.c_str();
+}
 
 bool WaitForWindow(pid_t pid, const char* title, double timeoutSeconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);

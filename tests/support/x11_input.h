@@ -4,9 +4,16 @@
 // loaded at run time, so test binaries need no link to them.
 #pragma once
 
+// All calls talk to PrivateDisplay() once it was started, else to $DISPLAY.
 // Windows are found by the process that owns them (_NET_WM_PID) and their
 // title, so that players of other tests on the same display are left alone.
 #include <sys/types.h>
+
+// Starts a private Xvfb (1280 x 1024, 24 bits) for this test binary on first
+// call and returns its display name (":N"), or null when none starts. Tests
+// that read the screen or move the focus run their player there, apart from
+// other tests' windows; the server ends with the test binary.
+const char* PrivateDisplay();
 
 // Waits up to timeoutSeconds for a window of the process with this title;
 // true when it exists.

@@ -15,6 +15,8 @@ void RegisterEffect_chain();
 void RegisterEffect_clear();
 void RegisterEffect_group();
 void RegisterEffect_light();
+void RegisterEffect_metaballs();
+void RegisterEffect_midisync();
 void RegisterEffect_motionblur();
 void RegisterEffect_nullobj();
 void RegisterEffect_picture();

@@ -11,12 +11,8 @@
 
 #include "demosystem.h"
 #include "effects/effect_midisync.h"
-#include "lwscene.h"
-#include "model.h"
 #include "random.h"
 
-#include <vorn/func/classregistry.h>
-#include <vorn/func/filestream.h>
 
 #include <gtest/gtest.h>
 
@@ -28,59 +24,9 @@ namespace {
 const char* const kShow = TEST_SOURCE_DIR "/tests/shows/midi";
 const double kTick = 0.0008825;
 
-// --- stand-ins for the scene and model effects ------------------------------
-// Registered only while the program has no class for "scene" or "model":
-// they load the same files the same way and publish the CScene under
-// "sceneobj" and the CModel under the empty name, which is all midicubes
-// reads from them.
-class CSceneStandIn : public CEffect {
-public:
-    ~CSceneStandIn() override { VORN_DELETE(m_scene); }
-    void Init(CContainer& node) override {
-        CEffect::Init(node);
-        NVorn::String file;
-        node.GetString("file", file, "");
-        NVorn::CFileReader reader(NVorn::String::Formatted("data/%s", file.CStr()));
-        m_scene = VORN_NEW(CScene);
-        if (m_scene->Load(reader)) SetValue("sceneobj", CVariant(static_cast<void*>(m_scene)));
-    }
-    CScene* m_scene = nullptr;
-};
-
-class CModelStandIn : public CEffect {
-public:
-    ~CModelStandIn() override { VORN_DELETE(m_model); }
-    void Init(CContainer& node) override {
-        CEffect::Init(node);
-        NVorn::String file;
-        node.GetString("modelfile", file, "");
-        m_model = VORN_NEW(CModel);
-        m_model->LoadLWO(NVorn::String::Formatted("data/%s", file.CStr()));
-        CContainer* materials = node.Find("materials");
-        for (int i = 0; materials && i < materials->GetChildCount(); ++i) {
-            CContainer* line = materials->GetChild(i);
-            CMesh* mesh = m_model->FindMesh(line->GetKeyword());
-            line->MarkRead();
-            if (mesh) mesh->ReadMaterial(line, *owner);
-        }
-        SetValue("", CVariant(static_cast<void*>(m_model)));
-    }
-    CModel* m_model = nullptr;
-};
-
-void RegisterStandIns() {
-    RegisterEffectsForTests();
-    if (!NVorn::FindClass("scene")) NVorn::Register("CSceneStandIn", "scene", VORN_CLASS_FACTORY(CSceneStandIn));
-    if (!NVorn::FindClass("model")) NVorn::Register("CModelStandIn", "model", VORN_CLASS_FACTORY(CModelStandIn));
-}
-
 class MidiTest : public CEffectShowTest {
 protected:
     MidiTest() : CEffectShowTest(kShow) {}
-    void SetUp() override {
-        CEffectShowTest::SetUp();
-        RegisterStandIns();
-    }
     CVariant Value(const char* path) {
         CVariant v;
         demo->LookupValue(path, v);

@@ -186,4 +186,19 @@ TEST_F(MidiCaptureTest, PlayerCheckOfTheShowIsClean) {
     EXPECT_EQ(status, 0) << text.str();
 }
 
+// Tools build the same tree without a display: no GL resources, the model
+// passive.
+TEST_F(MidiCaptureTest, ToolBuildsTheTreeWithoutADisplay) {
+    std::string command = "cd '" + kShow + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" VORNTOOL_BIN
+                          "' timeline data/script.txt > '" + s_folder + "/timeline.txt' 2> /dev/null";
+    int status = system(command.c_str());
+    std::ifstream out(s_folder + "/timeline.txt");
+    std::stringstream text;
+    text << out.rdbuf();
+    EXPECT_EQ(status, 0) << text.str();
+    for (const char* line : {"midisync \"sync\" prio 100 start 0.000 end 100000.000", "metaballs \"\" prio 100",
+                             "midicubes \"\" prio 100", "model \"cube\" prio 100 start -1.000 end -1.000"})
+        EXPECT_NE(text.str().find(line), std::string::npos) << line << "\n" << text.str();
+}
+
 } // namespace

@@ -11,9 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -339,6 +343,32 @@ TEST(MidiFile, CountOfNotesBeforeATime) {
         EXPECT_EQ(CountMidiNotesBefore(notes, c.t), c.count) << c.t;
     NVorn::CDynamicArray<CMidiNote> none;
     EXPECT_EQ(CountMidiNotesBefore(none, 1.0f), 0);
+}
+
+// The tool's report: counts, tick lengths and every note; status 2 when the
+// data was not clean.
+TEST(MidiFile, VorntoolListsTheNotes) {
+    struct CCase {
+        const char* file;
+        int status;
+        const char* lines[3];
+    };
+    const CCase cases[] = {
+        {"test-c-major-scale.mid", 0,
+         {"notes 8\n", "tick 5.2083 ms (times use 0.8825 ms)\nclean yes\n", "note 7 time 0.593040 number 72 level 1.0000\n"}},
+        {"test-corrupt-file-missing-byte.mid", 2, {"notes 8\n", "clean no\n", "note 0 time 0.000000 number 60"}},
+    };
+    for (const CCase& c : cases) {
+        std::string out = "/tmp/vorntool_midi_" + std::to_string(getpid()) + ".txt";
+        std::string command = std::string("'" VORNTOOL_BIN "' midi '") + TEST_DATA_DIR + "/midi/" + c.file + "' > " + out +
+                              " 2> /dev/null";
+        int status = system(command.c_str());
+        std::ifstream in(out);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        remove(out.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << c.file << " " << status;
+        for (const char* line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << c.file << ": " << line << "\n" << text;
+    }
 }
 
 } // namespace

@@ -75,7 +75,7 @@ void CEffect_MidiCubes::Init(CContainer& node) {
         }
     }
     if (!m_midiSync) {
-        NVorn::LogF("[MIDI] %s:%d: midicubes '%s': \"midisync\" '%s' names no midisync effect with notes\n",
+        NVorn::LogF("[MIDI] %s:%d: midicubes '%s': \"midisync\" '%s' names no midisync effect that read its file\n",
                     sourceFile.CStr(), sourceLine, name.CStr(), m_midiName.CStr());
         return;
     }

@@ -109,7 +109,7 @@ TEST_F(MidiTest, SyncWithoutAFileOrNotesPublishesNothing) {
 
 // --- midicubes --------------------------------------------------------------
 
-// The path object runs from (-6, -1.5, 0) to (6, -1.5, 0); the window
+// The path object runs from (-6, -4, 0) to (6, -4, 0); the window
 // [0.5, 3.6) s holds all four notes: 12 units over 3.1 s.
 const char* const kCubesScript =
     "palette {\n  grey (0.5 0.5 0.5 1)\n  dark (0.2 0.2 0.2 1)\n  lid (0.3 0.3 0.3 1)\n}\n"
@@ -140,7 +140,7 @@ TEST_F(MidiTest, CubesLieAlongThePathAtTheirNotesTimes) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(cubes[i].note, keys[i]);
         EXPECT_NEAR(cubes[i].basePosition.x, -6 + (ticks[i] * kTick - 0.5) * 12 / 3.1, 1e-3) << i;
-        EXPECT_NEAR(cubes[i].basePosition.y, -1.5, 1e-5);
+        EXPECT_NEAR(cubes[i].basePosition.y, -4, 1e-5);
         EXPECT_NEAR(cubes[i].basePosition.z, 0, 1e-5);
         EXPECT_FLOAT_EQ(cubes[i].scale, 1.5f);
         EXPECT_NE(cubes[i].model, nullptr);
@@ -281,7 +281,7 @@ TEST_F(MidiTest, AColourLineThatIsNoColourIsReportedAndLeftOut) {
 }
 
 // On the device: the camera at (0, 8, 12) looks down -z; the first cube sits
-// at x -4.5, below the eye, so its top (mesh 2, "lid" grey 77) and front
+// at x -4.5, y -4, below the eye, so its top (mesh 2, "lid" grey 77) and front
 // ("grey" 128) show. Once kicked it jumps up and its top turns red.
 TEST_F(MidiTest, AKickedCubeJumpsAndItsTopTakesTheColour) {
     Build(CubesScript("  colors {\n    (1 0 0 1)\n  }\n"));

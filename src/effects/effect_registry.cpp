@@ -60,8 +60,8 @@ void RegisterEffectClasses() {
     RegisterEffect_light();
     RegisterEffect_md5anim();
     RegisterEffect_md5mesh();
-    // RegisterEffect_metaballs();
-    // RegisterEffect_midisync();
+    RegisterEffect_metaballs();
+    RegisterEffect_midisync();
     RegisterEffect_model();
     // RegisterEffect_monitor();
     RegisterEffect_motionblur();

@@ -20,6 +20,8 @@ void RegisterEffect_group();
 void RegisterEffect_light();
 void RegisterEffect_md5anim();
 void RegisterEffect_md5mesh();
+void RegisterEffect_metaballs();
+void RegisterEffect_midisync();
 void RegisterEffect_model();
 void RegisterEffect_motionblur();
 void RegisterEffect_nullobj();

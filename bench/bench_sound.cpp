@@ -106,16 +106,16 @@ BENCHMARK(BM_Module_WavDecodeToFloat)->Unit(benchmark::kMillisecond);
 void BM_SDL_LoadWavConvertToFloat(benchmark::State& state) {
     const std::vector<unsigned char>& bytes = WavBytes();
     for (auto _ : state) {
-        SDL_AudioSpec spec;
+        SDL_AudioSpec wavFormat;
         Uint8* data = nullptr;
         Uint32 length = 0;
         SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-        if (!SDL_LoadWAV_RW(rw, 1, &spec, &data, &length)) {
+        if (!SDL_LoadWAV_RW(rw, 1, &wavFormat, &data, &length)) {
             state.SkipWithError(SDL_GetError());
             return;
         }
         SDL_AudioCVT cvt;
-        SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 2, spec.freq);
+        SDL_BuildAudioCVT(&cvt, wavFormat.format, wavFormat.channels, wavFormat.freq, AUDIO_F32SYS, 2, wavFormat.freq);
         std::vector<Uint8> buffer(size_t(length) * size_t(cvt.len_mult));
         memcpy(buffer.data(), data, length);
         cvt.buf = buffer.data();

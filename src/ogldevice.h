@@ -85,6 +85,11 @@ public:
     // Whether mouse motion is captured while focused (off for unattended
     // runs, so that a stray mouse cannot move the camera).
     void SetMouseCapture(bool enabled);
+    // Whether Open may fall back to drawing without a window when the display
+    // cannot be opened. Only unattended runs (capture, check) allow it: an
+    // interactive show without a window could be neither seen nor stopped.
+    // Call before Open.
+    void SetWindowlessAllowed(bool allowed) { m_windowlessAllowed = allowed; }
 
     // --- textures and cube maps (ogldevice_texture.cpp)
     CTexture* CreateTexture(const NVorn::CImage& image);
@@ -151,6 +156,7 @@ private:
     bool m_quit = false;
     bool m_mouseCapture = true;
     bool m_videoStarted = false;
+    bool m_windowlessAllowed = false;
     int m_mouseDeltaX = 0;
     int m_mouseDeltaY = 0;
     unsigned m_frameBuffer = 0;

@@ -47,11 +47,15 @@ bool FindDisplayMode(int width, int height, SDL_DisplayMode* found) {
 // SDL's video, on the user's display when there is one: SDL falls back to
 // its window-less driver when the display does not answer at once (a busy X
 // server), so that case is retried a few times before drawing off screen.
+bool IsWindowless() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy"));
+}
+
 bool StartVideo() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    const char* driver = SDL_GetCurrentVideoDriver();
     const char* display = getenv("DISPLAY");
-    bool windowless = driver && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy"));
+    bool windowless = IsWindowless();
     if (!windowless || !display || !*display || getenv("SDL_VIDEODRIVER")) return true;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
@@ -128,6 +132,10 @@ bool COGLDevice::Open(int width, int height, bool fullscreen) {
         m_videoStarted = true;
         const char* driver = SDL_GetCurrentVideoDriver();
         LogF("[OPENGL] Video driver: %s\n", driver ? driver : "none");
+        if (IsWindowless() && !m_windowlessAllowed) {
+            Log("opengl: Error creating window: no display to show the show on (is DISPLAY set?)\n");
+            return false;
+        }
     }
     if (!SetContextAttributes()) {
         LogFailure("opengl: Can't set the pixel format.");

@@ -207,6 +207,7 @@ int RunPlayer(const CPlayerOptions& options) {
 
     bool capture = options.captureDir != nullptr;
     if (capture && !CFrameWriter::PrepareFolder(options.captureDir)) return 1;
+    g_device->SetWindowlessAllowed(capture || options.check);
     if (!StartDevice(!options.windowed)) {
         g_device->Close();
         return -1;

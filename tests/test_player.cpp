@@ -316,21 +316,44 @@ TEST(Player, CheckFlagsAMisspeltKeyAndAMisspeltEffect) {
 
 // Starts a normal windowed run and waits for its window.
 // On the private X server: key presses and focus changes reach this
-// player's window only.
-pid_t StartWindowed(const std::string& output) {
-    const char* display = PrivateDisplay();
-    EXPECT_NE(display, nullptr) << "Xvfb did not start";
-    pid_t pid = Start(kShows + "capture", {"-windowed"}, output, display);
-    EXPECT_TRUE(WaitForWindow(pid, kTitle, 30)) << ReadFile(output);
-    // A few frames before the input arrives.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    return pid;
+// player's window only. A server that stops answering (seen on heavily
+// loaded machines) is replaced once; a player whose window never shows is
+// killed, so that no player outlives its test.
+pid_t StartWindowed(const std::string& output, const std::vector<std::string>& args = {"-windowed"}) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const char* display = attempt == 0 ? PrivateDisplay() : RestartPrivateDisplay();
+        EXPECT_NE(display, nullptr) << "Xvfb did not start";
+        if (!display) return -1;
+        pid_t pid = Start(kShows + "capture", args, output, display);
+        if (WaitForWindow(pid, kTitle, 30)) {
+            // A few frames before the input arrives.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            return pid;
+        }
+        Wait(pid, 0);
+        if (attempt == 1) ADD_FAILURE() << "the player's window never showed:\n" << ReadFile(output);
+    }
+    return -1;
 }
+
+// Kills the player when a test ends early (a failed assertion), so that no
+// player outlives its test; Release once the player was waited for.
+struct CPlayerGuard {
+    pid_t pid;
+    ~CPlayerGuard() {
+        if (pid > 0) Wait(pid, 0);
+    }
+    void Release() { pid = -1; }
+};
 
 TEST(Player, EscapeEndsTheShowWithStatusZero) {
     std::string output = ::testing::TempDir() + "tidewater_escape.txt";
     pid_t pid = StartWindowed(output);
-    ASSERT_TRUE(PressKeyInWindow(pid, kTitle, 0xff1b)) << "no XTEST or no window";
+    ASSERT_GT(pid, 0);
+    if (!PressKeyInWindow(pid, kTitle, 0xff1b)) {
+        Wait(pid, 0);
+        FAIL() << "no XTEST or no window";
+    }
     int status = Wait(pid, 30);
     std::string log = ReadFile(output);
     EXPECT_EQ(status, 0) << log;
@@ -341,7 +364,11 @@ TEST(Player, EscapeEndsTheShowWithStatusZero) {
 TEST(Player, CloseRequestEndsTheShowWithStatusZero) {
     std::string output = ::testing::TempDir() + "tidewater_close.txt";
     pid_t pid = StartWindowed(output);
-    ASSERT_TRUE(RequestWindowClose(pid, kTitle));
+    ASSERT_GT(pid, 0);
+    if (!RequestWindowClose(pid, kTitle)) {
+        Wait(pid, 0);
+        FAIL() << "no window to close";
+    }
     int status = Wait(pid, 30);
     std::string log = ReadFile(output);
     EXPECT_EQ(status, 0) << log;
@@ -354,11 +381,9 @@ TEST(Player, FullScreenWithoutAFrameSizedModeScalesOntoTheDesktop) {
     // shows the 640 x 480 frame scaled between bars; a capture still writes
     // 640 x 480 frames.
     std::string output = ::testing::TempDir() + "tidewater_fullscreen.txt";
-    const char* display = PrivateDisplay();
-    ASSERT_NE(display, nullptr) << "Xvfb did not start";
-    pid_t pid = Start(kShows + "capture", {}, output, display);
-    ASSERT_TRUE(WaitForWindow(pid, kTitle, 30)) << ReadFile(output);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    pid_t pid = StartWindowed(output, {});
+    ASSERT_GT(pid, 0);
+    CPlayerGuard guard{pid};
     int width = 0, height = 0;
     EXPECT_TRUE(GetWindowSize(pid, kTitle, &width, &height));
     EXPECT_GT(width, 640);
@@ -389,6 +414,7 @@ TEST(Player, FullScreenWithoutAFrameSizedModeScalesOntoTheDesktop) {
     }
     ASSERT_TRUE(PressKeyInWindow(pid, kTitle, 0xff1b));
     int status = Wait(pid, 30);
+    guard.Release();
     std::string log = ReadFile(output);
     EXPECT_EQ(status, 0) << log;
     EXPECT_NE(log.find("[OPENGL] The display offers no 640 x 480 32-bit mode"), std::string::npos) << log;

@@ -138,10 +138,20 @@ bool WithWindow(pid_t pid, const char* title, Action action) {
 
 } // namespace
 
+namespace {
+bool g_privateTried = false;
+}
+
+const char* RestartPrivateDisplay() {
+    StopPrivateDisplay();
+    g_privateDisplay.clear();
+    g_privateTried = false;
+    return PrivateDisplay();
+}
+
 const char* PrivateDisplay() {
-    static bool tried = false;
-    if (tried) return g_privateDisplay.empty() ? nullptr : g_privateDisplay.c_str();
-    tried = true;
+    if (g_privateTried) return g_privateDisplay.empty() ? nullptr : g_privateDisplay.c_str();
+    g_privateTried = true;
     int fds[2];
     if (pipe(fds) != 0) return nullptr;
     pid_t pid = fork();
@@ -166,7 +176,9 @@ const char* PrivateDisplay() {
         return nullptr;
     }
     g_privateServer = pid;
-    atexit(StopPrivateDisplay);
+    static bool stopAtExit = false;
+    if (!stopAtExit) atexit(StopPrivateDisplay);
+    stopAtExit = true;
     g_privateDisplay = ":" + std::to_string(atoi(number));
     return g_privateDisplay.c_str();
 }

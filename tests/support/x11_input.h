@@ -14,6 +14,9 @@
 // that read the screen or move the focus run their player there, apart from
 // other tests' windows; the server ends with the test binary.
 const char* PrivateDisplay();
+// Stops the private X server (if one runs) and starts a fresh one; null when
+// it cannot be started.
+const char* RestartPrivateDisplay();
 
 // Waits up to timeoutSeconds for a window of the process with this title;
 // true when it exists.

@@ -1,0 +1,204 @@
+// test_effect_midi_capture.cpp - the MIDI test show run by the real player
+// in capture mode (4 frames a second, 0-8 s): the metaballs apart at the
+// start and merged at 2 s, the MIDI cubes in one row before their notes and
+// kicked up with coloured tops after them, and the panel whose alpha follows
+// the midisync effect showing the latest note's number; the player's check
+// of the show is clean.
+#include <vorn/func/image.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::string kShow = TEST_SOURCE_DIR "/tests/shows/midi";
+const int kFps = 4;
+const double kNoteSpacing = 567 * 0.0008825; // show.mid: a note every 567 ticks from 567
+
+struct CPixel {
+    int r, g, b;
+};
+
+// One captured frame, top row first, as RGB.
+class CCapturedFrame {
+public:
+    bool Load(const std::string& path) {
+        NVorn::CImage image;
+        if (!image.Load(path.c_str()) || !image.GetPixels()) return false;
+        const NVorn::CImage::CFormat& f = image.GetFormat();
+        m_width = image.GetWidth();
+        m_height = image.GetHeight();
+        m_rgb.assign(static_cast<size_t>(m_width) * m_height * 3, 0);
+        for (int y = 0; y < m_height; ++y)
+            for (int x = 0; x < m_width; ++x) {
+                const uint8_t* p = image.GetPixels() + y * f.rowBytes + x * (f.bitsPerPixel / 8);
+                for (int i = 0; i < 3; ++i)
+                    if (f.slot[i] < 3) m_rgb[(static_cast<size_t>(y) * m_width + x) * 3 + f.slot[i]] = p[i];
+            }
+        return true;
+    }
+    CPixel At(int x, int y) const {
+        const uint8_t* p = &m_rgb[(static_cast<size_t>(y) * m_width + x) * 3];
+        return CPixel{p[0], p[1], p[2]};
+    }
+
+private:
+    int m_width = 0, m_height = 0;
+    std::vector<uint8_t> m_rgb;
+};
+
+std::string Describe(const CPixel& p) {
+    return std::to_string(p.r) + " " + std::to_string(p.g) + " " + std::to_string(p.b);
+}
+
+class MidiCaptureTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/tidewater_midi_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        s_folder = pattern;
+        std::string command = "cd '" + kShow + "' && '" TIDEWATER_BIN "' -windowed -capture '" + s_folder +
+                              "/frames' -fps " + std::to_string(kFps) + " -to 8 -log '" + s_folder +
+                              "/log.txt' > /dev/null 2>&1";
+        s_status = system(command.c_str());
+        std::ifstream log(s_folder + "/log.txt");
+        std::stringstream text;
+        text << log.rdbuf();
+        s_log = text.str();
+    }
+    static void TearDownTestSuite() {
+        std::string command = "rm -rf '" + s_folder + "'";
+        if (!s_folder.empty() && system(command.c_str()) != 0) fprintf(stderr, "cannot remove %s\n", s_folder.c_str());
+    }
+    void SetUp() override { ASSERT_EQ(s_status, 0) << "the player failed; its log:\n" << s_log; }
+
+    CCapturedFrame FrameAt(float seconds) {
+        char name[64];
+        snprintf(name, sizeof name, "/frames/frame_%06d.tga", static_cast<int>(seconds * kFps + 0.5f));
+        CCapturedFrame frame;
+        EXPECT_TRUE(frame.Load(s_folder + name)) << name;
+        return frame;
+    }
+
+    static std::string s_folder;
+    static std::string s_log;
+    static int s_status;
+};
+
+std::string MidiCaptureTest::s_folder;
+std::string MidiCaptureTest::s_log;
+int MidiCaptureTest::s_status = -1;
+
+// Red shading over navy (0, 0, 77).
+bool Ball(const CPixel& p) { return p.r > 60 && p.b < 60; }
+
+// 0-4 s: the camera looks at the origin, where Ball0 and Ball1 meet on the
+// centre row. At 0.25 s they are 2.8 units either side (about 86 pixels):
+// apart, with navy between them; at 2 s all three are one blob.
+TEST_F(MidiCaptureTest, MetaBallsApartAtTheStartAndMergedAtTwoSeconds) {
+    CCapturedFrame apart = FrameAt(0.25f);
+    EXPECT_TRUE(Ball(apart.At(234, 240))) << Describe(apart.At(234, 240));
+    EXPECT_TRUE(Ball(apart.At(406, 240))) << Describe(apart.At(406, 240));
+    EXPECT_FALSE(Ball(apart.At(320, 240))) << Describe(apart.At(320, 240));
+    EXPECT_NEAR(apart.At(320, 240).b, 77, 2);
+    CCapturedFrame merged = FrameAt(2.0f);
+    for (int x = 250; x <= 390; ++x) EXPECT_TRUE(Ball(merged.At(x, 240))) << x << ": " << Describe(merged.At(x, 240));
+    // Outside the blob the background stays.
+    EXPECT_NEAR(merged.At(320, 60).b, 77, 2);
+}
+
+// The covered pixels of a cubes frame (black background), below the panel.
+struct CCubePixels {
+    int top = 480, bottom = -1; // rows of the unkicked row of cubes
+    int high = 0;               // pixels above that row
+    int coloured = 0;           // pixels of a saturated lid colour
+};
+
+CCubePixels Survey(const CCapturedFrame& f, int rowTop) {
+    CCubePixels s;
+    for (int y = 40; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            CPixel p = f.At(x, y);
+            if (p.r + p.g + p.b <= 6) continue;
+            if (y >= rowTop) {
+                s.top = std::min(s.top, y);
+                s.bottom = std::max(s.bottom, y);
+            } else {
+                ++s.high;
+            }
+            int hi = std::max({p.r, p.g, p.b}), lo = std::min({p.r, p.g, p.b});
+            s.coloured += hi > 200 && lo < 40;
+        }
+    return s;
+}
+
+// 4-8 s: the cubes group's local time starts at 0 at 4 s; the cube of note
+// k (from 1) jumps at 4 + 0.5004 k s. Before the first note every cube is
+// grey and in one row; later, kicked cubes stand well above it with tops
+// coloured from the list, more of them as time goes on.
+TEST_F(MidiCaptureTest, CubesJumpOnTheirNotes) {
+    CCubePixels before = Survey(FrameAt(4.25f), 40);
+    ASSERT_GE(before.bottom, 0) << "no cubes";
+    EXPECT_LT(before.bottom - before.top, 30) << before.top << ".." << before.bottom;
+    EXPECT_EQ(before.coloured, 0);
+    int rowTop = before.top - 5;
+    CCubePixels some = Survey(FrameAt(6.5f), rowTop); // 4 notes passed
+    CCubePixels more = Survey(FrameAt(7.75f), rowTop); // 7 notes passed
+    EXPECT_GT(some.high, 50);
+    EXPECT_GT(more.high, some.high + 30);
+    EXPECT_GT(some.coloured, 8);
+    EXPECT_GT(more.coloured, some.coloured);
+}
+
+// The panel's red over navy or black is the number of the latest note
+// reached (the first note's before any).
+TEST_F(MidiCaptureTest, PanelFollowsTheLatestNote) {
+    for (float t : {0.25f, 1.25f, 3.0f, 6.0f, 7.5f}) {
+        int reached = static_cast<int>(t / kNoteSpacing); // notes before t
+        int note = 48 + 2 * std::max(0, std::min(reached, 12) - 1);
+        CPixel p = FrameAt(t).At(30, 14);
+        EXPECT_NEAR(p.r, note, 2) << t << ": " << Describe(p);
+    }
+}
+
+TEST_F(MidiCaptureTest, LogShowsTheAssetsLoaded) {
+    for (const char* line : {"[OPENGL] Compiling shader 'data/shaders/meta3d.glsl'... ok",
+                             "[SCENE] 'data/scenes/midi.lws' Loaded", "[MIDI] 0.500377 48\n", "[MIDI] 6.004530 70\n"})
+        EXPECT_NE(s_log.find(line), std::string::npos) << line;
+    EXPECT_EQ(s_log.find("[MIDI] '"), std::string::npos) << "the show's MIDI file gave a warning";
+}
+
+// Every key of every effect was read and every asset loaded.
+TEST_F(MidiCaptureTest, PlayerCheckOfTheShowIsClean) {
+    std::string command = "cd '" + kShow + "' && '" TIDEWATER_BIN "' -windowed -check > '" + s_folder + "/check.log' 2>&1";
+    int status = system(command.c_str());
+    std::ifstream log(s_folder + "/check.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_EQ(status, 0) << text.str();
+}
+
+// Tools build the same tree without a display: no GL resources, the model
+// passive.
+TEST_F(MidiCaptureTest, ToolBuildsTheTreeWithoutADisplay) {
+    std::string command = "cd '" + kShow + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" VORNTOOL_BIN
+                          "' timeline data/script.txt > '" + s_folder + "/timeline.txt' 2> /dev/null";
+    int status = system(command.c_str());
+    std::ifstream out(s_folder + "/timeline.txt");
+    std::stringstream text;
+    text << out.rdbuf();
+    EXPECT_EQ(status, 0) << text.str();
+    for (const char* line : {"midisync \"sync\" prio 100 start 0.000 end 100000.000", "metaballs \"\" prio 100",
+                             "midicubes \"\" prio 100", "model \"cube\" prio 100 start -1.000 end -1.000"})
+        EXPECT_NE(text.str().find(line), std::string::npos) << line << "\n" << text.str();
+}
+
+} // namespace

@@ -145,7 +145,7 @@ TEST_F(ShowScenes, GreetingsPathFacesAlongItsTravel) {
     CMatrix4 m = greets.GetObjectMatrix(0, "Path", false);
     CVector3 travel = greets.GetObjectMatrix(1e10f, "Path", false).GetTranslation();
     travel = CVector3(travel.x - m[12], travel.y - m[13], travel.z - m[14]);
-    EXPECT_NEAR(travel.z, -100, 1e-2f);
+    EXPECT_NEAR(travel.z, -40, 1e-2f);
     float length = std::sqrt(travel.x * travel.x + travel.y * travel.y + travel.z * travel.z);
     EXPECT_NEAR((m[8] * travel.x + m[9] * travel.y + m[10] * travel.z) / length, 1.0f, 1e-4f);
 }

@@ -96,7 +96,7 @@ std::string FlightScene() {
         for (float x : {-12.0f, 12.0f}) {
             items.push_back(PathNull("Pillar" + std::to_string(pillar++), 0, 1, 1, [=](float) { return Point(x, 0, z); }));
         }
-    CSceneItem knot = PathNull("Knot", 0, 16, 32, [](float t) { return Point(0, 9 + std::sin(t), -75); });
+    CSceneItem knot = PathNull("Knot", 0, 16, 32, [](float t) { return Point(0, 10 + std::sin(t), -55); });
     Turn(knot, 3, Spin(6.0f));
     Turn(knot, 4, CChannel::Sampled(0, 16, 32, [](float t) { return 0.5f * std::sin(0.8f * t); }));
     items.push_back(knot);
@@ -188,18 +188,19 @@ std::string TunnelScene() {
 }
 
 // Breakdown: the greetings hang along the path of Path, which faces down -z
-// (turned half round) and travels 100 units in the four bars; the camera
-// follows it from behind and above.
+// (turned half round) and travels 40 units in the four bars; the camera
+// follows it 18 units behind, so that each greeting is typed while the
+// camera closes in on it.
 std::string GreetsScene() {
     const float T = 4 * Bar();
-    auto path = [T](float t) { return Point(0, 0, -100 * t / T); };
+    auto path = [T](float t) { return Point(0, 0, -40 * t / T); };
     std::vector<CSceneItem> items;
     CSceneItem route = PathNull("Path", 0, T, 1, path, kLinear);
     Turn(route, 3, CChannel::Constant(kPi));
     items.push_back(route);
-    items.push_back(PathNull("Ahead", 0, T, 1, [&](float t) { return path(t) + Point(4, 1, -14); }, kLinear));
+    items.push_back(PathNull("Ahead", 0, T, 1, [&](float t) { return path(t) + Point(5, 1, -4); }, kLinear));
     items.push_back(TargetCamera("Camera", 0, T, 16, [&](float t) {
-        return path(t) + Point(2 + 2 * std::sin(0.5f * t), 3 + std::sin(0.7f * t), 16);
+        return path(t) + Point(3 + 1.5f * std::sin(0.5f * t), 2 + std::sin(0.7f * t), 18);
     }, 1));
     return EncodeScene(items);
 }
@@ -239,7 +240,7 @@ void AddSceneAssets(std::vector<CAsset>& assets) {
              "12 units ahead; Lamp rides in front.",
              TunnelScene);
     AddScene(assets, "data/scenes/greets.lws",
-             "Greetings path (four bars): Path turned half round, travelling 100 units down -z; Camera "
+             "Greetings path (four bars): Path turned half round, travelling 40 units down -z; Camera "
              "follows, looking at Ahead.",
              GreetsScene);
 }

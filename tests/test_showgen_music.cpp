@@ -2,8 +2,12 @@
 // effects assume and read the same whether parsed the standard way or the
 // simple way the player's MIDI effect does; the parts add up to the song;
 // the soundtrack rendered from the song is long enough, unclipped, and has
-// its beats where the MIDI file says.
+// its beats where the MIDI file says; the typing loop is seamless.
 #include "support/showgen_run.h"
+
+#include "sounddecoder.h"
+
+#include <vorn/base/memorymanager.h>
 
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
@@ -347,3 +351,25 @@ TEST_F(ShowSoundtrack, BeatsSoundAtTheirMidiTimes) {
 }
 
 } // namespace
+
+// The monitor's typing loop, read by the player's own decoder: short, mono
+// (doubled to stereo), audible and unclipped, with no click at the seam.
+TEST_F(ShowMusic, TypingLoopIsAShortSeamlessClickLoop) {
+    NVorn::String error;
+    CSoundDecoder* decoder = OpenSoundFile((s_dir + "/show/data/sound/typing.wav").c_str(), &error);
+    ASSERT_NE(decoder, nullptr) << error.CStr();
+    EXPECT_EQ(decoder->GetRate(), 44100);
+    EXPECT_EQ(decoder->GetLength(), 15876);
+    std::vector<float> frames(2 * 20000);
+    int got = decoder->Read(frames.data(), 20000);
+    VORN_DELETE(decoder);
+    ASSERT_EQ(got, 15876);
+    float peak = 0;
+    for (int i = 0; i < got; ++i) {
+        EXPECT_EQ(frames[size_t(i) * 2], frames[size_t(i) * 2 + 1]) << "mono is doubled";
+        peak = std::max(peak, std::fabs(frames[size_t(i) * 2]));
+    }
+    EXPECT_GT(peak, 0.2f);
+    EXPECT_LE(peak, 1.0f);
+    EXPECT_LT(std::fabs(frames[size_t(got - 1) * 2] - frames[0]), 0.1f) << "a jump where the loop wraps";
+}

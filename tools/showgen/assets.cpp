@@ -87,6 +87,7 @@ std::vector<CAsset> AllAssets() {
     AddSceneAssets(assets);
     AddMd5Assets(assets);
     AddMusicAssets(assets);
+    AddTypingSoundAssets(assets);
     return assets;
 }
 

@@ -83,6 +83,7 @@ void AddCardAssets(std::vector<CAsset>& assets);
 void AddObjectAssets(std::vector<CAsset>& assets);
 void AddSceneAssets(std::vector<CAsset>& assets);
 void AddMd5Assets(std::vector<CAsset>& assets);
+void AddTypingSoundAssets(std::vector<CAsset>& assets);
 void AddMusicAssets(std::vector<CAsset>& assets);
 
 // Every asset, in the order they are written (the song before the

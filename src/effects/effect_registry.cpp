@@ -63,7 +63,7 @@ void RegisterEffectClasses() {
     // RegisterEffect_metaballs();
     // RegisterEffect_midisync();
     // RegisterEffect_model();
-    // RegisterEffect_monitor();
+    RegisterEffect_monitor();
     RegisterEffect_motionblur();
     RegisterEffect_nullobj();
     // RegisterEffect_object();

@@ -15,6 +15,7 @@ void RegisterEffect_chain();
 void RegisterEffect_clear();
 void RegisterEffect_group();
 void RegisterEffect_light();
+void RegisterEffect_monitor();
 void RegisterEffect_motionblur();
 void RegisterEffect_nullobj();
 void RegisterEffect_picture();

@@ -55,7 +55,7 @@ void RegisterEffectClasses() {
     // RegisterEffect_cracklepath();
     // RegisterEffect_destructoroad();
     // RegisterEffect_gitstext();
-    // RegisterEffect_grid();
+    RegisterEffect_grid();
     RegisterEffect_group();
     RegisterEffect_light();
     // RegisterEffect_md5anim();

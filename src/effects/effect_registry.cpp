@@ -54,7 +54,7 @@ void RegisterEffectClasses() {
     RegisterEffect_clear();
     // RegisterEffect_cracklepath();
     // RegisterEffect_destructoroad();
-    // RegisterEffect_gitstext();
+    RegisterEffect_gitstext();
     RegisterEffect_grid();
     RegisterEffect_group();
     RegisterEffect_light();

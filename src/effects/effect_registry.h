@@ -13,6 +13,7 @@ void RegisterEffect_bloom();
 void RegisterEffect_camera();
 void RegisterEffect_chain();
 void RegisterEffect_clear();
+void RegisterEffect_gitstext();
 void RegisterEffect_grid();
 void RegisterEffect_group();
 void RegisterEffect_light();

@@ -72,5 +72,5 @@ void RegisterEffectClasses() {
     // RegisterEffect_scene();
     RegisterEffect_shader();
     RegisterEffect_texture();
-    // RegisterEffect_travelmesh();
+    RegisterEffect_travelmesh();
 }

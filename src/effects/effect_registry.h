@@ -23,3 +23,4 @@ void RegisterEffect_nullobj();
 void RegisterEffect_picture();
 void RegisterEffect_shader();
 void RegisterEffect_texture();
+void RegisterEffect_travelmesh();

@@ -9,7 +9,9 @@ void RegisterEffectClasses();
 
 // Each effect module registers its classes (all of them consecutive in the
 // table) through one function.
+void RegisterEffect_animmodel();
 void RegisterEffect_bloom();
+void RegisterEffect_bones();
 void RegisterEffect_camera();
 void RegisterEffect_chain();
 void RegisterEffect_clear();
@@ -17,10 +19,15 @@ void RegisterEffect_gitstext();
 void RegisterEffect_grid();
 void RegisterEffect_group();
 void RegisterEffect_light();
+void RegisterEffect_md5anim();
+void RegisterEffect_md5mesh();
+void RegisterEffect_model();
 void RegisterEffect_monitor();
 void RegisterEffect_motionblur();
 void RegisterEffect_nullobj();
+void RegisterEffect_object();
 void RegisterEffect_picture();
+void RegisterEffect_scene();
 void RegisterEffect_shader();
 void RegisterEffect_texture();
 void RegisterEffect_travelmesh();

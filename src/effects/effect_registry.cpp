@@ -46,7 +46,7 @@ void RegisterEffectClasses() {
     if (done) return;
     done = true;
     RegisterEffect_animmodel();
-    // RegisterEffect_beam();
+    RegisterEffect_beam();
     RegisterEffect_bloom();
     RegisterEffect_bones();
     RegisterEffect_camera();
@@ -67,7 +67,7 @@ void RegisterEffectClasses() {
     RegisterEffect_motionblur();
     RegisterEffect_nullobj();
     RegisterEffect_object();
-    // RegisterEffect_particles();
+    RegisterEffect_particles();
     RegisterEffect_picture();
     RegisterEffect_scene();
     RegisterEffect_shader();

@@ -10,6 +10,7 @@ void RegisterEffectClasses();
 // Each effect module registers its classes (all of them consecutive in the
 // table) through one function.
 void RegisterEffect_animmodel();
+void RegisterEffect_beam();
 void RegisterEffect_bloom();
 void RegisterEffect_bones();
 void RegisterEffect_camera();
@@ -26,6 +27,7 @@ void RegisterEffect_monitor();
 void RegisterEffect_motionblur();
 void RegisterEffect_nullobj();
 void RegisterEffect_object();
+void RegisterEffect_particles();
 void RegisterEffect_picture();
 void RegisterEffect_scene();
 void RegisterEffect_shader();

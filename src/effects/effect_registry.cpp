@@ -52,8 +52,8 @@ void RegisterEffectClasses() {
     RegisterEffect_camera();
     RegisterEffect_chain();
     RegisterEffect_clear();
-    // RegisterEffect_cracklepath();
-    // RegisterEffect_destructoroad();
+    RegisterEffect_cracklepath();
+    RegisterEffect_destructoroad();
     RegisterEffect_gitstext();
     RegisterEffect_grid();
     RegisterEffect_group();

@@ -16,6 +16,8 @@ void RegisterEffect_bones();
 void RegisterEffect_camera();
 void RegisterEffect_chain();
 void RegisterEffect_clear();
+void RegisterEffect_cracklepath();
+void RegisterEffect_destructoroad();
 void RegisterEffect_gitstext();
 void RegisterEffect_grid();
 void RegisterEffect_group();

@@ -18,7 +18,7 @@ namespace {
 
 const std::string kShow = TEST_SOURCE_DIR "/tests/shows/text";
 const int kFps = 4;
-const float kLength = 4;
+const float kLength = 19;
 
 struct CPixel {
     int r, g, b;
@@ -135,6 +135,76 @@ TEST_F(TextCaptureTest, MonitorTypesItsLinesAndPublishesTheTerminal) {
     EXPECT_FALSE(TerminalInk(end, 0, 170));
 }
 
+// Pixels of the frame that pass the test.
+template <class F>
+int Count(const CCapturedFrame& f, F test) {
+    int n = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) n += test(f.At(x, y));
+    return n;
+}
+bool Yellow(const CPixel& p) { return p.r > 200 && p.g > 200 && p.b < 80; }
+bool Red(const CPixel& p) { return p.r > 200 && p.g < 60 && p.b < 60; }
+bool Cyan(const CPixel& p) { return p.r < 60 && p.g > 150 && p.b > 150; }
+bool Grey(const CPixel& p) { return p.r > 20 && std::abs(p.r - p.g) < 8 && std::abs(p.g - p.b) < 8; }
+bool Orange(const CPixel& p) { return p.r > 60 && p.g > 0.3f * p.r && p.g < 0.7f * p.r && p.b < 40; }
+bool Lit(const CPixel& p) { return std::max({p.r, p.g, p.b}) > 10; }
+
+// 4-6 s: the grid through the scene's camera: the line x = 0 runs up the
+// middle of the frame, the line z = 0 across it at about y = 285, both at
+// 0.5 grey; the other lines at 0.15.
+TEST_F(TextCaptureTest, GridThroughTheSceneCameraAtFiveSeconds) {
+    CCapturedFrame f = FrameAt(5);
+    int middle = 0, across = 0;
+    for (int x = 317; x <= 323; ++x) middle = std::max(middle, f.At(x, 400).g);
+    for (int y = 280; y <= 292; ++y) across = std::max(across, f.At(100, y).g);
+    EXPECT_NEAR(middle, 128, 3);
+    EXPECT_NEAR(across, 128, 3);
+    EXPECT_GT(Count(f, [](const CPixel& p) { return p.g >= 35 && p.g <= 41; }), 5000);
+    EXPECT_EQ(Count(FrameAt(4.0f - 0.25f), [](const CPixel& p) { return p.g >= 35 && p.g <= 41 && p.r == p.g; }), 0);
+}
+
+// 6-10 s: the greets in yellow: while "HELLO" is typed (0-2.5 s into the
+// slot) the cyan ring rides the cursor and red beams print; afterwards the
+// letters stay, ring and beams are gone.
+TEST_F(TextCaptureTest, GreetsTypeUnderTheRingBetweenSixAndTenSeconds) {
+    CCapturedFrame typing = FrameAt(7.5f);
+    EXPECT_GT(Count(typing, Yellow), 1000);
+    EXPECT_GT(Count(typing, Cyan), 500);
+    EXPECT_GT(Count(typing, Red), 50);
+    CCapturedFrame typed = FrameAt(9);
+    EXPECT_GT(Count(typed, Yellow), 1000);
+    EXPECT_EQ(Count(typed, Cyan), 0);
+    EXPECT_EQ(Count(typed, Red), 0);
+}
+
+// 10-12 s: the lattice in cyan, and its white copy with travelers (faint
+// grey glow) moving along "Bend".
+TEST_F(TextCaptureTest, LineMeshesBetweenTenAndTwelveSeconds) {
+    CCapturedFrame f = FrameAt(11);
+    EXPECT_GT(Count(f, Cyan), 500);
+    EXPECT_GT(Count(f, Grey), 100);
+}
+
+// 12-15 s: the crack along "Bend" in orange, dark at the slot's start and
+// brightening towards its end.
+TEST_F(TextCaptureTest, CracklePathBrightensBetweenTwelveAndFifteenSeconds) {
+    EXPECT_EQ(Count(FrameAt(12), Orange), 0);
+    int middle = Count(FrameAt(13.5f), Orange), late = Count(FrameAt(14.75f), Orange);
+    EXPECT_GT(middle, 50);
+    EXPECT_GT(late, middle);
+}
+
+// 15-19 s: the road in grey with orange outlines; boxes about to break in
+// red; by 18.5 s its first segments have fallen away.
+TEST_F(TextCaptureTest, RoadFallsApartBetweenFifteenAndNineteenSeconds) {
+    CCapturedFrame start = FrameAt(15), late = FrameAt(18.5f);
+    EXPECT_GT(Count(start, Red), 100);
+    int whole = Count(start, Lit), rest = Count(late, Lit);
+    EXPECT_GT(rest, 0);
+    EXPECT_LT(rest, whole * 8 / 10);
+}
+
 // The player's check of the show finds nothing: every key of every effect
 // was read and every asset loaded.
 TEST_F(TextCaptureTest, PlayerCheckOfTheShowIsClean) {
@@ -155,7 +225,9 @@ TEST_F(TextCaptureTest, ToolBuildsTheTreeWithoutADisplay) {
     std::stringstream text;
     text << out.rdbuf();
     EXPECT_EQ(status, 0) << text.str();
-    for (const char* line : {"monitor \"terminal\" prio 1 start 0.000 end 100000.000"})
+    for (const char* line : {"monitor \"terminal\" prio 1 start 0.000 end 100000.000", "grid \"\" prio 2",
+                             "gitstext \"\" prio 2", "linemesh \"\" prio 3", "cracklepath \"\" prio 2",
+                             "destructoroad \"road\" prio 2"})
         EXPECT_NE(text.str().find(line), std::string::npos) << line << "\n" << text.str();
 }
 

@@ -8,6 +8,9 @@
 #   segment.lwo  one two-point polygon from (-5, 0, 0) to (5, 0, 0)
 #   lattice.lwo  a 6 x 4 lattice of unit quads in the x-y plane, centred on
 #                the origin (the show's travelling mesh)
+#   ring.lwo     a flat ring in the x-z plane, radii 1.9 and 2.25, of 32
+#                triangles (the greets' ring model; models take triangles)
+import math
 import struct
 
 def chunk(cid, data):
@@ -42,3 +45,10 @@ pts = [(x - cols / 2, y - rows / 2, 0) for y in range(rows + 1) for x in range(c
 quads = [(y * (cols + 1) + x, y * (cols + 1) + x + 1, (y + 1) * (cols + 1) + x + 1, (y + 1) * (cols + 1) + x)
          for y in range(rows) for x in range(cols)]
 write("data/objects/lattice.lwo", pts, quads)
+n = 16
+ring = [(r * math.cos(2 * math.pi * k / n), 0, r * math.sin(2 * math.pi * k / n)) for k in range(n) for r in (1.9, 2.25)]
+tris = []
+for k in range(n):
+    a, b, c, d = 2 * k, 2 * ((k + 1) % n), 2 * ((k + 1) % n) + 1, 2 * k + 1
+    tris += [(a, b, c), (a, c, d)]
+write("data/objects/ring.lwo", ring, tris)

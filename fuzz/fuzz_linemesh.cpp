@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -37,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint8_t* back = NVorn::ReadWholeFile(path, &written);
         if (!back || written != static_cast<int>(size) || memcmp(back, data, size) != 0) __builtin_trap();
         VORN_FREE(back);
+        remove(path);
     }
     return 0;
 }

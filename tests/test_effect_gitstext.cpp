@@ -232,6 +232,18 @@ TEST_F(GitsTextTest, GreetsDriftWithTheirVelocityAndTurnByTheBaseRotation) {
     EXPECT_GT(Everywhere(f, kRed), 40);
 }
 
+// The "position" value carries every greet: here a frame that shifts them
+// 2 along x (the view matrix of an eye at (-2, 0, 0) looking down -z).
+TEST_F(GitsTextTest, ThePositionValueCarriesTheGreets) {
+    Build(Show("(5 2 12)", "(5 2 0)", "  posradius 0\n  position \"mover.transform\"\n", "    \"AB\"\n") +
+          "testview {\n  name mover\n  prio 3\n  eye (-2 0 0)\n  target (-2 0 -1)\n}\n");
+    Look(CVector3(5, 2, 12), CVector3(5, 2, 0));
+    Frame(3);
+    CFrame f = ReadTestFrame();
+    EXPECT_GT(Letter(f, 0, kRed, 2.0f), 20);
+    EXPECT_EQ(Letter(f, 0, kRed, 0.0f), 0);
+}
+
 // Beams: when the cursor enters a column of 'A' with ink (column 0 at the
 // start), red lines run from the ring's slots to the pixels; 0.08 s later,
 // in a column without ink, they are gone. Blue letters keep them apart.

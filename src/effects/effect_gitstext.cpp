@@ -11,6 +11,7 @@
 // (CScene), model (CModel ring), image (font pixels), device (state, texture,
 // program, lines), random generator, GLEW.
 #include "effect.h"
+#include "effects/effect_gl.h"
 #include "effects/effect_registry.h"
 
 #include "demosystem.h"
@@ -429,6 +430,8 @@ public:
 
         const char* missing = !m_scene ? "scene" : !text ? "\"text\" block" : !m_image ? "font image"
                             : !m_texture ? "font texture" : !m_ringModel ? "ring model" : nullptr;
+        // Tools build the tree without a display: no texture can exist there.
+        if (missing && !m_texture && m_image && m_scene && text && !HaveGLContext()) return;
         if (missing) {
             NVorn::LogF("[GITSTEXT] '%s' (%s:%d): %s missing, no greets placed\n", name.CStr(), sourceFile.CStr(),
                         sourceLine, missing);

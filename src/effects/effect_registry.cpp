@@ -52,10 +52,10 @@ void RegisterEffectClasses() {
     RegisterEffect_camera();
     RegisterEffect_chain();
     RegisterEffect_clear();
-    // RegisterEffect_cracklepath();
-    // RegisterEffect_destructoroad();
-    // RegisterEffect_gitstext();
-    // RegisterEffect_grid();
+    RegisterEffect_cracklepath();
+    RegisterEffect_destructoroad();
+    RegisterEffect_gitstext();
+    RegisterEffect_grid();
     RegisterEffect_group();
     RegisterEffect_light();
     RegisterEffect_md5anim();
@@ -63,7 +63,7 @@ void RegisterEffectClasses() {
     RegisterEffect_metaballs();
     RegisterEffect_midisync();
     RegisterEffect_model();
-    // RegisterEffect_monitor();
+    RegisterEffect_monitor();
     RegisterEffect_motionblur();
     RegisterEffect_nullobj();
     RegisterEffect_object();
@@ -72,5 +72,5 @@ void RegisterEffectClasses() {
     RegisterEffect_scene();
     RegisterEffect_shader();
     RegisterEffect_texture();
-    // RegisterEffect_travelmesh();
+    RegisterEffect_travelmesh();
 }

@@ -1,0 +1,71 @@
+// view_effect.cpp - the "testview" effect and the frame projection helper.
+#include "support/view_effect.h"
+
+#include "container.h"
+#include "effect.h"
+
+#include <vorn/base/sys.h>
+#include <vorn/func/classregistry.h>
+
+#include <GL/glew.h>
+
+namespace {
+
+class CTestView : public CEffect {
+public:
+    void Init(CContainer& node) override {
+        CEffect::Init(node);
+        CVector3 eye, target, up;
+        node.GetVec3("eye", eye, CVector3(0, 0, 10));
+        node.GetVec3("target", target, CVector3(0, 0, 0));
+        node.GetVec3("up", up, CVector3(0, 1, 0));
+        m_view = LookAt(eye, target, up);
+        SetValue("transform", CVariant(m_view));
+    }
+    void Render(float, float) override {
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(m_view.m);
+    }
+
+private:
+    CMatrix4 m_view;
+};
+
+} // namespace
+
+void RegisterViewEffect() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    NVorn::Register("CTestView", "testview", VORN_CLASS_FACTORY(CTestView));
+}
+
+CMatrix4 LookAt(const CVector3& eye, const CVector3& target, const CVector3& up) {
+    CVector3 f = (target - eye).Normalized();
+    CVector3 s = f.Cross(up).Normalized();
+    CVector3 u = s.Cross(f);
+    CMatrix4 m;
+    m.m[0] = s.x;
+    m.m[4] = s.y;
+    m.m[8] = s.z;
+    m.m[1] = u.x;
+    m.m[5] = u.y;
+    m.m[9] = u.z;
+    m.m[2] = -f.x;
+    m.m[6] = -f.y;
+    m.m[10] = -f.z;
+    m.m[12] = -s.Dot(eye);
+    m.m[13] = -u.Dot(eye);
+    m.m[14] = f.Dot(eye);
+    return m;
+}
+
+bool ProjectToFrame(const CMatrix4& view, const CVector3& world, float& x, float& y) {
+    float h = NVorn::Tan(0.7853982f) * 0.0001f;
+    CMatrix4 projection = CMatrix4::Frustum(0.0001f, 100.0f, h * 1.3333334f, -h * 1.3333334f, h, -h);
+    CVector4 clip = (projection * view).Transform(CVector4(world.x, world.y, world.z, 1));
+    if (clip.w <= 0) return false;
+    x = (clip.x / clip.w * 0.5f + 0.5f) * 640.0f;
+    y = (1.0f - (clip.y / clip.w * 0.5f + 0.5f)) * 480.0f;
+    return true;
+}

@@ -73,7 +73,8 @@ TEST_F(ShowScenes, EveryItemIsThereUnderItsName) {
     } kScenes[] = {
         {"clock.lws", {"Origin"}, {"Still"}, {"Beat", "Bar", "Time", "Dawn", "Dusk", "Pump", "Steady"}},
         {"flight.lws",
-         {"Ahead", "Sun", "Pillar1", "Pillar2", "Pillar3", "Pillar4", "Pillar5", "Pillar6", "Knot", "Sky", "Key"},
+         {"Ahead", "Sun", "Pillar1", "Pillar2", "Pillar3", "Pillar4", "Pillar5", "Pillar6", "Knot", "Sky", "Key", "Crack1",
+          "Crack2", "Road"},
          {"Camera", "Rise"},
          {}},
         {"cubes.lws", {"Row", "Now", "Lamp"}, {"Camera"}, {}},
@@ -135,6 +136,36 @@ TEST_F(ShowScenes, CubeRowSpansTheFourBars) {
     float t = 2 * kBar + 3 * kBeat;
     CVector3 row = cubes.GetObjectMatrix(t, "Row", false).GetTranslation();
     EXPECT_NEAR(row.x, -48 + 96 * t / (4 * kBar), 1e-2f);
+}
+
+// The crackle paths are built from the objects' keys and placed by their
+// matrices: each crack has its 13 corners on the floor, zigzagging forward
+// over 165 units; the road runs its 12 seconds.
+TEST_F(ShowScenes, CracksAndRoadLieOnTheFloor) {
+    CScene flight;
+    Load("flight.lws", flight);
+    for (const char* name : {"Crack1", "Crack2"}) {
+        int index = -1;
+        NVorn::CDynamicArray<CVector3> points;
+        ASSERT_TRUE(flight.GetObjectKeyPath(name, index, points)) << name;
+        ASSERT_EQ(points.Count(), 13) << name;
+        // The crack as drawn: the keys relative to the first, z turned into
+        // the player's space, through the object's matrix at time 0.
+        CMatrix4 placement = flight.GetObjectMatrix(0, name, false);
+        for (int i = 0; i < points.Count(); ++i) {
+            CVector3 p(points[i].x - points[0].x, points[i].y - points[0].y, -(points[i].z - points[0].z));
+            CVector3 q(placement[0] * p.x + placement[4] * p.y + placement[8] * p.z + placement[12],
+                       placement[1] * p.x + placement[5] * p.y + placement[9] * p.z + placement[13],
+                       placement[2] * p.x + placement[6] * p.y + placement[10] * p.z + placement[14]);
+            EXPECT_NEAR(q.y, 0.0f, 1e-3f) << name << " " << i;
+            EXPECT_NEAR(std::fabs(q.x), 7.0f, 1.6f) << name << " " << i;
+            EXPECT_NEAR(q.z, 55.0f - 165.0f * i / 12, 1e-2f) << name << " " << i;
+        }
+    }
+    int road = flight.FindObject("Road");
+    ASSERT_GE(road, 0);
+    EXPECT_NEAR(flight.GetObjectEndTime(road), 12.0f, 1e-4f);
+    EXPECT_NEAR(flight.GetObjectMatrix(12, "Road", false).GetTranslation().z, -112.0f, 1e-3f);
 }
 
 // The greets are laid along the path's own z axis from its start: the path

@@ -102,6 +102,29 @@ std::string FlightScene() {
     items.push_back(knot);
     items.push_back(PathNull("Sky", 0, 1, 1, [](float) { return Point(0, 6, -120); }));
     items.push_back(PathNull("Key", 0, 1, 1, [](float) { return Point(12, 30, 90); }));
+    // Two cracks zigzag along the floor on either side of the flight, their
+    // keys the corners; a bright spot runs along each over the four bars,
+    // faster than the camera. A crack's strips have a fixed width, so the
+    // cracks are drawn four times their keyed size: the keys sit at a
+    // quarter of the distance from the first one, and the scale is 4.
+    const float grow = 4;
+    for (int side = 0; side < 2; ++side) {
+        auto corner = [side, T](float t) {
+            int k = int(std::lround(t / T * 12));
+            float zig = (k % 2 ? 1.5f : -1.5f) * (side ? -1.0f : 1.0f);
+            return Point((side ? 7.0f : -7.0f) + zig, 0, 55 - 165 * t / T);
+        };
+        CSceneItem crack = PathNull("Crack" + std::to_string(side + 1), 0, T, 12, [&](float t) {
+            CVec3 first = corner(0);
+            return first + (corner(t) - first) * (1 / grow);
+        }, kLinear);
+        for (int c = 6; c < 9; ++c) crack.channels[size_t(c)] = CChannel::Constant(grow);
+        items.push_back(crack);
+    }
+    // The road of the outro: straight down the middle from just in front of
+    // the rising camera to the horizon, keyed over the outro's 12 seconds
+    // (its segments break loose one after another, near to far).
+    items.push_back(PathNull("Road", 0, 12, 1, [](float t) { return Point(0, 0.02f, 2 - 9.5f * t); }, kLinear));
     items.push_back(TargetCamera("Camera", 0, T, 16, camera, 0));
     items.push_back(TargetCamera("Rise", 0, 13, 13, [](float t) { return Point(0, 4 + 2.4f * t, 10 + 4.5f * t); }, 9));
     return EncodeScene(items);
@@ -222,8 +245,10 @@ void AddSceneAssets(std::vector<CAsset>& assets) {
              ClockScene);
     AddScene(assets, "data/scenes/flight.lws",
              "Flight over the floor (four bars): Camera looks at Ahead; nulls Sun (behind the scene), "
-             "Pillar1-6, Knot (turning), Key (a key light high behind the camera); camera Rise (13 s, "
-             "climbing away, looking at Sky) for the outro.",
+             "Pillar1-6, Knot (turning), Key (a key light high behind the camera), Crack1-2 (zigzags along the "
+             "floor, 13 keys each at a quarter size, scaled by 4), Road (12 s down the middle, for the outro); "
+             "camera Rise (13 s, climbing "
+             "away, looking at Sky) for the outro.",
              FlightScene);
     AddScene(assets, "data/scenes/cubes.lws",
              "MIDI cube row (four bars): Row runs from x = -48 to 48, Now marks the note being played, Lamp "

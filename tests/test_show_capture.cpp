@@ -37,9 +37,9 @@
 namespace {
 
 const int kFps = 10;
-// Chosen frames (index = seconds x 10): the title, the drop's caption, the
-// credits and the end card.
-const int kReferenceFrames[] = {65, 240, 440, 760};
+// Chosen frames (index = seconds x 10): the title, the knot under the drop's
+// caption, the blobs with the credits, the tentacles and the end card.
+const int kReferenceFrames[] = {65, 240, 440, 500, 760};
 // The README's screenshot is this frame.
 const int kScreenshotFrame = 240;
 

@@ -5,6 +5,8 @@
 // builds the tree without a display.
 #include <vorn/func/image.h>
 
+#include "support/captured_frame.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,45 +22,6 @@ namespace {
 
 const std::string kShow = TEST_SOURCE_DIR "/tests/shows/effects";
 const int kFps = 4;
-
-struct CPixel {
-    int r, g, b;
-};
-
-// One captured frame, top row first, as RGB.
-class CCapturedFrame {
-public:
-    bool Load(const std::string& path) {
-        NVorn::CImage image;
-        if (!image.Load(path.c_str()) || !image.GetPixels()) return false;
-        const NVorn::CImage::CFormat& f = image.GetFormat();
-        m_width = image.GetWidth();
-        m_rgb.assign(static_cast<size_t>(m_width) * image.GetHeight() * 3, 0);
-        for (int y = 0; y < image.GetHeight(); ++y)
-            for (int x = 0; x < m_width; ++x) {
-                const uint8_t* p = image.GetPixels() + y * f.rowBytes + x * (f.bitsPerPixel / 8);
-                for (int i = 0; i < 3; ++i)
-                    if (f.slot[i] < 3) m_rgb[(static_cast<size_t>(y) * m_width + x) * 3 + f.slot[i]] = p[i];
-            }
-        return true;
-    }
-    CPixel At(int x, int y) const {
-        const uint8_t* p = &m_rgb[(static_cast<size_t>(y) * m_width + x) * 3];
-        return CPixel{p[0], p[1], p[2]};
-    }
-
-private:
-    int m_width = 0;
-    std::vector<uint8_t> m_rgb;
-};
-
-bool Near(const CPixel& p, int r, int g, int b, int tolerance) {
-    return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance;
-}
-
-std::string Describe(const CPixel& p) {
-    return std::to_string(p.r) + " " + std::to_string(p.g) + " " + std::to_string(p.b);
-}
 
 class EffectCaptureTest : public ::testing::Test {
 protected:

@@ -6,6 +6,8 @@
 // of the show is clean.
 #include <vorn/func/image.h>
 
+#include "support/captured_frame.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,42 +24,6 @@ namespace {
 const std::string kShow = TEST_SOURCE_DIR "/tests/shows/midi";
 const int kFps = 4;
 const double kNoteSpacing = 567 * 0.0008825; // show.mid: a note every 567 ticks from 567
-
-struct CPixel {
-    int r, g, b;
-};
-
-// One captured frame, top row first, as RGB.
-class CCapturedFrame {
-public:
-    bool Load(const std::string& path) {
-        NVorn::CImage image;
-        if (!image.Load(path.c_str()) || !image.GetPixels()) return false;
-        const NVorn::CImage::CFormat& f = image.GetFormat();
-        m_width = image.GetWidth();
-        m_height = image.GetHeight();
-        m_rgb.assign(static_cast<size_t>(m_width) * m_height * 3, 0);
-        for (int y = 0; y < m_height; ++y)
-            for (int x = 0; x < m_width; ++x) {
-                const uint8_t* p = image.GetPixels() + y * f.rowBytes + x * (f.bitsPerPixel / 8);
-                for (int i = 0; i < 3; ++i)
-                    if (f.slot[i] < 3) m_rgb[(static_cast<size_t>(y) * m_width + x) * 3 + f.slot[i]] = p[i];
-            }
-        return true;
-    }
-    CPixel At(int x, int y) const {
-        const uint8_t* p = &m_rgb[(static_cast<size_t>(y) * m_width + x) * 3];
-        return CPixel{p[0], p[1], p[2]};
-    }
-
-private:
-    int m_width = 0, m_height = 0;
-    std::vector<uint8_t> m_rgb;
-};
-
-std::string Describe(const CPixel& p) {
-    return std::to_string(p.r) + " " + std::to_string(p.g) + " " + std::to_string(p.b);
-}
 
 class MidiCaptureTest : public ::testing::Test {
 protected:

@@ -140,12 +140,14 @@ bool WithWindow(pid_t pid, const char* title, Action action) {
 
 namespace {
 bool g_privateTried = false;
-}
+int g_privateAttempt = 0;
+} // namespace
 
 const char* RestartPrivateDisplay() {
     StopPrivateDisplay();
     g_privateDisplay.clear();
     g_privateTried = false;
+    ++g_privateAttempt;
     return PrivateDisplay();
 }
 
@@ -160,8 +162,16 @@ const char* PrivateDisplay() {
         std::string fd = std::to_string(fds[1]);
         int devnull = open("/dev/null", 1);
         if (devnull >= 0) dup2(devnull, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
+        // A retry asks for a display number of its own rather than the lowest
+        // free one, in case the lowest keeps failing; -ac: no authorisation,
+        // whatever XAUTHORITY the test inherited from xvfb-run.
+        std::string number = ":" + std::to_string(200 + getpid() % 100);
+        if (g_privateAttempt == 0)
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-ac", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+        else
+            execlp("Xvfb", "Xvfb", number.c_str(), "-displayfd", fd.c_str(), "-ac", "-screen", "0", "1280x1024x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);

@@ -190,6 +190,17 @@ const char* PrivateDisplay() {
     if (!stopAtExit) atexit(StopPrivateDisplay);
     stopAtExit = true;
     g_privateDisplay = ":" + std::to_string(atoi(number));
+    // The server may announce its number before it takes connections (seen
+    // on a fresh server): wait until a client really gets in.
+    CXlib& x = Xlib();
+    for (int tries = 0; x.loaded && tries < 300; ++tries) {
+        Display* probe = x.OpenDisplay(g_privateDisplay.c_str());
+        if (probe) {
+            x.CloseDisplay(probe);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     return g_privateDisplay.c_str();
 }
 

@@ -53,14 +53,7 @@ protected:
         device = OpenTestDevice();
         ASSERT_NE(device, nullptr) << "no OpenGL device (run under xvfb-run)";
         RegisterOnce();
-        device->ResetState();
-        glViewport(0, 0, 640, 480);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        ResetTestFrame();
     }
     void TearDown() override {
         if (demo) demo->ReleaseEffects();

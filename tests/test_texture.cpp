@@ -48,14 +48,7 @@ protected:
     void SetUp() override {
         device = OpenTestDevice();
         ASSERT_NE(device, nullptr) << "no OpenGL device (run under xvfb-run)";
-        device->ResetState();
-        glViewport(0, 0, 640, 480);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        ResetTestFrame();
     }
     void TearDown() override {
         device->ResetState();

@@ -19,6 +19,17 @@ COGLDevice* OpenTestDevice() {
     return opened ? g_device : nullptr;
 }
 
+void ResetTestFrame() {
+    g_device->ResetState();
+    glViewport(0, 0, 640, 480);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
 CRGBA CFrame::At(int x, int y) const {
     const uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
     return CRGBA{p[0], p[1], p[2], p[3]};

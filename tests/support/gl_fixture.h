@@ -11,6 +11,9 @@ class COGLDevice;
 // Opens g_device windowed at 640 x 480 on first use and returns it; null when
 // no display or context can be had (the reason is in the log).
 COGLDevice* OpenTestDevice();
+// A clean start for one test on the open device: reset state, full-frame
+// viewport, identity matrices, black frame with a cleared depth buffer.
+void ResetTestFrame();
 
 struct CRGBA {
     int r, g, b, a;

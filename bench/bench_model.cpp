@@ -1,7 +1,7 @@
 // bench_model.cpp - converting a 100,000-triangle LightWave object into a
 // welded mesh, against parsing the same object; assimp's reader with its
 // identical-vertex join, on the same file, as the peer.
-#include "model.h"
+#include "formats/model.h"
 
 #include "../tests/support/lwo_builder.h"
 

@@ -2,8 +2,8 @@
 // and building the effect tree from it. There is no outside parser for this
 // format to compare with; the sizes show how the cost grows with the script
 // (it should grow linearly).
-#include "container.h"
-#include "demosystem.h"
+#include "script/container.h"
+#include "timeline/demosystem.h"
 #include "effects/effect_registry.h"
 
 #include <vorn/func/stream.h>

@@ -5,8 +5,8 @@
 // - decoding a WAV file to float stereo against SDL's WAV loader plus its
 //   converter to float;
 // - mixing 32 looping samples, for scale (no peer).
-#include "sound.h"
-#include "sounddecoder.h"
+#include "sound/sound.h"
+#include "sound/sounddecoder.h"
 
 #include "../tests/support/sound_files.cpp"
 

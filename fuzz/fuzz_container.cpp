@@ -2,8 +2,8 @@
 // any bytes parse or raise a script error, every reader on every node either
 // answers or raises, and the groups built from the text run a few frames;
 // nothing reads or writes out of bounds.
-#include "container.h"
-#include "demosystem.h"
+#include "script/container.h"
+#include "timeline/demosystem.h"
 #include "effects/effect_registry.h"
 
 #include <vorn/base/log.h>

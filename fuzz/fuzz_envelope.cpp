@@ -1,6 +1,6 @@
 // fuzz_envelope.cpp - any envelope block reads without fault and never
 // evaluates to NaN, at ordinary and extreme times.
-#include "lwscene_envelope.h"
+#include "formats/lwscene_envelope.h"
 
 #include <cmath>
 #include <cstddef>

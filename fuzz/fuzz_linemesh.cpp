@@ -2,7 +2,7 @@
 // what reads is consistent with itself (every edge and neighbour index names
 // a vertex, the neighbour lists cover exactly the neighbour array) and
 // writes back to the same bytes.
-#include "effects/effect_travelmesh.h"
+#include "effects/effect_linemesh.h"
 
 #include <vorn/func/filestream.h>
 #include <vorn/base/memorymanager.h>

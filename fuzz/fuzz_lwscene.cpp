@@ -1,6 +1,6 @@
 // fuzz_lwscene.cpp - scene text of any shape loads, and every query on it
 // terminates with finite results for finite channel values.
-#include "lwscene.h"
+#include "formats/lwscene.h"
 
 #include <cmath>
 #include <cstddef>

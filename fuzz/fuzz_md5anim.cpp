@@ -1,7 +1,7 @@
 // fuzz_md5anim.cpp - any animation text loads or fails cleanly; one that
 // loads samples and drives a skeleton of a different joint count at many
 // times without reading outside its arrays.
-#include "md5skeleton.h"
+#include "formats/md5skeleton.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // fuzz_md5mesh.cpp - any mesh text loads or fails cleanly; a mesh that
 // loads feeds the skeleton, the joint usage and the binary mesh file
 // without reading outside its arrays.
-#include "md5mesh.h"
-#include "md5meshusage.h"
-#include "md5skeleton.h"
+#include "formats/md5mesh.h"
+#include "formats/md5meshusage.h"
+#include "formats/md5skeleton.h"
 
 #include <vorn/func/stream.h>
 

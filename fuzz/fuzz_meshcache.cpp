@@ -1,10 +1,10 @@
 // fuzz_meshcache.cpp - the binary caches (model file, binary mesh file,
 // joint-usage file): any bytes read or are refused; what reads is
 // consistent with itself. The first byte picks the format.
-#include "md5mesh.h"
-#include "md5meshusage.h"
-#include "md5skeleton.h"
-#include "model.h"
+#include "formats/md5mesh.h"
+#include "formats/md5meshusage.h"
+#include "formats/md5skeleton.h"
+#include "formats/model.h"
 
 #include <vorn/func/stream.h>
 

@@ -1,7 +1,7 @@
 // fuzz_midi.cpp - the MIDI file reader on arbitrary bytes: it must stay
 // inside the buffer, end, and give notes sorted by time with note numbers
 // 0..127 and levels 0..1.
-#include "midifile.h"
+#include "formats/midifile.h"
 
 #include <cstdint>
 #include <cstdlib>

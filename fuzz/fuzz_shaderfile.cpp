@@ -1,7 +1,7 @@
 // fuzz_shaderfile.cpp - the shader file splitter on arbitrary bytes: any
 // line ends, markers, over-long lines and over-full sections must stay inside
 // the two section buffers, and both texts stay terminated.
-#include "ogldevice.h"
+#include "gfx/ogldevice.h"
 
 #include <vorn/func/stream.h>
 

@@ -1,7 +1,7 @@
 // Fuzzes the sound decoders (WAV header walk and sample conversion, the
 // vorbisfile glue): open from memory, decode to the end, seek into the middle
 // and past the end, decode again. Any crash, overrun or leak fails.
-#include "sounddecoder.h"
+#include "sound/sounddecoder.h"
 
 #include <vorn/base/memorymanager.h>
 #include <vorn/func/stream.h>

@@ -1,9 +1,9 @@
 // fuzz_trail.cpp - crack patterns grown from the key paths of scene text of
 // any shape: growth, meshing and the running spot terminate, stay inside
 // their arrays, and keep four vertices and six indices per node.
-#include "lwscene.h"
-#include "random.h"
-#include "trail.h"
+#include "formats/lwscene.h"
+#include <vorn/math/random.h>
+#include "formats/trail.h"
 
 #include <cstddef>
 #include <cstdint>

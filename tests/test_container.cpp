@@ -1,6 +1,6 @@
 // The script container: the text format (numbers, vectors, words, blocks,
 // INCLUDE), its limits and errors with their locations, and the typed readers.
-#include "container.h"
+#include "script/container.h"
 
 #include "support/capture_sink.h"
 

@@ -13,8 +13,8 @@
 #include "support/effect_show.h"
 #include "support/view_effect.h"
 
-#include "lwscene.h"
-#include "random.h"
+#include "formats/lwscene.h"
+#include <vorn/math/random.h>
 
 #include <vorn/func/filestream.h>
 

@@ -14,8 +14,8 @@
 #include "support/scene_values.h"
 #include "support/view_effect.h"
 
-#include "lwscene.h"
-#include "random.h"
+#include "formats/lwscene.h"
+#include <vorn/math/random.h>
 
 #include <vorn/func/filestream.h>
 

@@ -11,8 +11,8 @@
 #include "support/effect_show.h"
 #include "support/view_effect.h"
 
-#include "effects/effect_travelmesh.h"
-#include "random.h"
+#include "effects/effect_linemesh.h"
+#include <vorn/math/random.h>
 
 #include <gtest/gtest.h>
 

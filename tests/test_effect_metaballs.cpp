@@ -9,8 +9,8 @@
 #include "support/capture_sink.h"
 #include "support/effect_show.h"
 
-#include "effect.h"
-#include "vecmath.h"
+#include "timeline/effect.h"
+#include <vorn/math/vecmath.h>
 
 #include <vorn/base/error.h>
 

@@ -9,9 +9,9 @@
 #include "support/capture_sink.h"
 #include "support/effect_show.h"
 
-#include "demosystem.h"
+#include "timeline/demosystem.h"
 #include "effects/effect_midisync.h"
-#include "random.h"
+#include <vorn/math/random.h>
 
 
 #include <gtest/gtest.h>

@@ -12,9 +12,9 @@
 #include "support/effect_show.h"
 #include "support/sound_files.h"
 
-#include "ogldevice.h"
-#include "random.h"
-#include "sound.h"
+#include "gfx/ogldevice.h"
+#include <vorn/math/random.h>
+#include "sound/sound.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 // its materials and shader uniforms, pixels read back.
 #include "test_effect_scene_fixture.h"
 
-#include "lwscene.h"
-#include "model.h"
+#include "formats/lwscene.h"
+#include "formats/model.h"
 #include "support/capture_sink.h"
 
 #include <vorn/func/filestream.h>

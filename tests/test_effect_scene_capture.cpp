@@ -7,9 +7,9 @@
 // without a display.
 #include "test_effect_scene_fixture.h"
 
-#include "lwscene.h"
-#include "md5mesh.h"
-#include "md5skeleton.h"
+#include "formats/lwscene.h"
+#include "formats/md5mesh.h"
+#include "formats/md5skeleton.h"
 
 #include <vorn/func/filestream.h>
 #include <vorn/func/image.h>

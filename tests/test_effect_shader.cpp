@@ -6,7 +6,7 @@
 // "factormodifyer" give; motion blur mixes each frame into a history that
 // starts black and keeps 80 % of itself per frame.
 #include "effects/effect_group.h"
-#include "ogldevice.h"
+#include "gfx/ogldevice.h"
 #include "support/capture_sink.h"
 #include "support/effect_show.h"
 

@@ -8,10 +8,10 @@
 #include "test_effect_scene_fixture.h"
 
 #include "effects/effect_bones.h"
-#include "md5mesh.h"
-#include "md5meshusage.h"
-#include "md5skeleton.h"
-#include "model.h"
+#include "formats/md5mesh.h"
+#include "formats/md5meshusage.h"
+#include "formats/md5skeleton.h"
+#include "formats/model.h"
 #include "support/capture_sink.h"
 
 #include <vorn/base/error.h>

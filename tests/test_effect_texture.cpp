@@ -5,7 +5,7 @@
 // in every direction what its children drew that way, at 512 x 512 whatever
 // its "texturesize", and leaves the frame as if drawn in its corner.
 #include "effects/effect_texture.h"
-#include "ogldevice.h"
+#include "gfx/ogldevice.h"
 #include "support/capture_sink.h"
 #include "support/effect_show.h"
 

@@ -1,7 +1,7 @@
 // The effect base and the demo system: time keys, activity and order on the
 // parent's clock, groups, chains, look-ups by name, the palette, the frame on
 // a show clock, the device hook places and the report of unread lines.
-#include "demosystem.h"
+#include "timeline/demosystem.h"
 #include "effects/effect_group.h"
 #include "effects/effect_registry.h"
 

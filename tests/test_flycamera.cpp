@@ -1,7 +1,7 @@
 // test_flycamera.cpp - the debug camera: start pose, turning and clamping,
 // speeds, the view matrix, and the device's keys and mouse driving it.
-#include "flycamera.h"
-#include "ogldevice.h"
+#include "player/flycamera.h"
+#include "gfx/ogldevice.h"
 #include "support/gl_fixture.h"
 
 #include <SDL2/SDL.h>

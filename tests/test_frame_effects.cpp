@@ -1,11 +1,11 @@
 // test_frame_effects.cpp - clear, palette, camera, light and nullobj in a
 // real demo system on a real GL context: scripts are parsed and built, frames
 // updated and rendered on a fixed clock, and the frame read back.
-#include "demosystem.h"
+#include "timeline/demosystem.h"
 #include "effects/effect_registry.h"
-#include "ogldevice.h"
-#include "screenhooks.h"
-#include "showclocks.h"
+#include "gfx/ogldevice.h"
+#include "player/screenhooks.h"
+#include "timeline/showclocks.h"
 #include "support/capture_sink.h"
 #include "support/gl_fixture.h"
 

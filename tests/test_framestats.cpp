@@ -1,6 +1,6 @@
 // test_framestats.cpp - frame statistics and the player's show clocks.
-#include "framestats.h"
-#include "showclocks.h"
+#include "player/framestats.h"
+#include "timeline/showclocks.h"
 #include "support/capture_sink.h"
 
 #include <gtest/gtest.h>

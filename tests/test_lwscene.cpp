@@ -1,6 +1,6 @@
 // test_lwscene.cpp - LightWave motion envelopes and scenes: the evaluation
 // rules on small fixtures, and the real scenes in tests/data/lws.
-#include "lwscene.h"
+#include "formats/lwscene.h"
 #include "support/capture_sink.h"
 
 #include <vorn/func/filestream.h>

@@ -1,9 +1,9 @@
 // test_md5.cpp - MD5 meshes and animations: the readers' rules and errors,
 // the binary mesh file as a cache, sampling, blending and the hierarchy
 // walk; the real Bob and BoarMan files in tests/data/md5.
-#include "md5mesh.h"
-#include "md5skeleton.h"
-#include "container.h"
+#include "formats/md5mesh.h"
+#include "formats/md5skeleton.h"
+#include "script/container.h"
 #include "support/capture_sink.h"
 
 #include <vorn/func/filestream.h>

@@ -1,6 +1,6 @@
 // test_md5meshusage.cpp - joint-usage grouping, slot assignment, remapping,
 // the consistency log and the joint-usage file as a cache.
-#include "md5meshusage.h"
+#include "formats/md5meshusage.h"
 #include "support/capture_sink.h"
 
 #include <vorn/func/filestream.h>

@@ -2,8 +2,8 @@
 // context (Mesa under Xvfb): each group's slots get its joints' world and
 // skinning matrices in "Bones" and "JointNormals", free slots the identity,
 // and the group's triangles are drawn; pixels are read back.
-#include "md5meshusage.h"
-#include "md5skeleton.h"
+#include "formats/md5meshusage.h"
+#include "formats/md5skeleton.h"
 
 #include <GL/glew.h>
 #include <SDL.h>

@@ -4,7 +4,7 @@
 // scaling, and malformed data (one log line naming the file, notes read
 // before the fault kept, nothing read outside the buffer), on real public
 // files from tests/data/midi and small files built here.
-#include "midifile.h"
+#include "formats/midifile.h"
 
 #include "support/capture_sink.h"
 

@@ -1,8 +1,8 @@
 // test_model.cpp - drawable meshes: welding (against a plain first-match
 // scan), LightWave conversion, and the binary model file as a cache.
-#include "model.h"
-#include "container.h"
-#include "demosystem.h"
+#include "formats/model.h"
+#include "script/container.h"
+#include "timeline/demosystem.h"
 #include "support/capture_sink.h"
 #include "support/lwo_builder.h"
 

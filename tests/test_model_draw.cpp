@@ -1,7 +1,7 @@
 // test_model_draw.cpp - drawing a converted mesh in a real OpenGL context
 // (Mesa under Xvfb): colour, blending and depth writes from its material,
 // pixels read back.
-#include "model.h"
+#include "formats/model.h"
 
 #include <GL/glew.h>
 #include <SDL.h>

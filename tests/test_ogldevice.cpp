@@ -2,7 +2,7 @@
 // window and frame, input through the event stream, render-state helpers,
 // 2D projection, bitmap-font text and the reference grid, with pixels read
 // back from the frame.
-#include "ogldevice.h"
+#include "gfx/ogldevice.h"
 #include "support/capture_sink.h"
 #include "support/gl_fixture.h"
 

@@ -1,6 +1,6 @@
 // test_options.cpp - the player's command line: the "-windowed" rule, the
 // capture and check options, and usage errors.
-#include "options.h"
+#include "player/options.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // attractors, the emitters' random draws and what they make of them, the
 // joint emitter's look-ups, and the quads handed to the draw call. Random
 // sequences are replayed from ResetRandom.
-#include "container.h"
-#include "demosystem.h"
-#include "md5skeleton.h"
-#include "particles.h"
-#include "random.h"
+#include "script/container.h"
+#include "timeline/demosystem.h"
+#include "formats/md5skeleton.h"
+#include "effects/particles.h"
+#include <vorn/math/random.h>
 #include "support/effect_show.h"
 
 #include <vorn/base/memorymanager.h>

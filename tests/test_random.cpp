@@ -1,5 +1,5 @@
 // RandomFloat: the fixed sequence every random pattern of the show follows.
-#include "random.h"
+#include <vorn/math/random.h>
 
 #include <gtest/gtest.h>
 

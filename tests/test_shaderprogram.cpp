@@ -1,7 +1,7 @@
 // test_shaderprogram.cpp - sectioned shader files: the split into vertex and
 // fragment texts, compiling on a real GL context (info logs carry file line
 // numbers, at most one per file), uniforms, vertex attributes and buffers.
-#include "ogldevice.h"
+#include "gfx/ogldevice.h"
 #include "support/capture_sink.h"
 #include "support/gl_fixture.h"
 

@@ -4,8 +4,8 @@
 // shader mesh uses, and an animation that bends it and loops without a seam.
 #include "support/showgen_run.h"
 
-#include "md5mesh.h"
-#include "md5skeleton.h"
+#include "formats/md5mesh.h"
+#include "formats/md5skeleton.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // its beats where the MIDI file says; the typing loop is seamless.
 #include "support/showgen_run.h"
 
-#include "sounddecoder.h"
+#include "sound/sounddecoder.h"
 
 #include <vorn/base/memorymanager.h>
 

@@ -5,7 +5,7 @@
 // front faces, and texture coordinates with the picture's top row at the top.
 #include "support/showgen_run.h"
 
-#include "model.h"
+#include "formats/model.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // effects expect them, and the clock's master channels pulse on the beat.
 #include "support/showgen_run.h"
 
-#include "lwscene.h"
+#include "formats/lwscene.h"
 
 #include <vorn/func/filestream.h>
 

@@ -10,8 +10,8 @@
 #include "support/capture_sink.h"
 #include "support/sound_files.h"
 
-#include "sound.h"
-#include "soundclock.h"
+#include "sound/sound.h"
+#include "sound/soundclock.h"
 
 #include <vorn/base/sys.h>
 

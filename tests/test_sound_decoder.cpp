@@ -4,7 +4,7 @@
 // with decoding from the start.
 #include "support/sound_files.h"
 
-#include "sounddecoder.h"
+#include "sound/sounddecoder.h"
 
 #include <vorn/base/memorymanager.h>
 #include <vorn/func/stream.h>

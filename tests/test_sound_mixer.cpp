@@ -5,7 +5,7 @@
 #include "support/capture_sink.h"
 #include "support/sound_files.h"
 
-#include "sound.h"
+#include "sound/sound.h"
 
 #include <gtest/gtest.h>
 

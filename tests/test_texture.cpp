@@ -2,7 +2,7 @@
 // upload format shows its texels the right way up (image top row at the top
 // of the 2D screen space), conversions are announced, odd row sizes survive,
 // cube faces land on their axes, and failures give null without a crash.
-#include "ogldevice.h"
+#include "gfx/ogldevice.h"
 #include "support/capture_sink.h"
 #include "support/gl_fixture.h"
 

@@ -2,11 +2,11 @@
 // grown main chain and its random branches (their rules checked over the
 // whole tree), the mitred strips, the running spot's brightness, the vertex
 // colours, and the strips drawn on the real device seen from above and below.
-#include "lwscene.h"
-#include "ogldevice.h"
-#include "random.h"
+#include "formats/lwscene.h"
+#include "gfx/ogldevice.h"
+#include <vorn/math/random.h>
 #include "support/gl_fixture.h"
-#include "trail.h"
+#include "formats/trail.h"
 
 #include <vorn/func/dynamicarray.h>
 

@@ -1,7 +1,7 @@
 // CVariant conversions and the matrix conventions every projection and scene
 // relies on.
-#include "variant.h"
-#include "vecmath.h"
+#include "script/variant.h"
+#include <vorn/math/vecmath.h>
 
 #include <vorn/base/error.h>
 

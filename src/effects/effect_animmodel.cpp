@@ -6,14 +6,14 @@
 // a root matrix of rotation (in turns) and scale.
 // Depends on: effect base, MD5 layers and skinning helpers, object
 // references, model, MD5 mesh and skeleton, device (state), GLEW.
-#include "effect.h"
+#include "timeline/effect.h"
 #include "effects/effect_md5layers.h"
 #include "effects/effect_object_refs.h"
 #include "effects/effect_registry.h"
 
-#include "demosystem.h"
-#include "model.h"
-#include "ogldevice.h"
+#include "timeline/demosystem.h"
+#include "formats/model.h"
+#include "gfx/ogldevice.h"
 
 #include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>

@@ -5,12 +5,12 @@
 // (textures, state), effect GL helpers, GLEW.
 #include "effects/effect_beam.h"
 
-#include "effect.h"
+#include "timeline/effect.h"
 #include "effects/effect_gl.h"
 #include "effects/effect_registry.h"
 
-#include "demosystem.h"
-#include "ogldevice.h"
+#include "timeline/demosystem.h"
+#include "gfx/ogldevice.h"
 
 #include <vorn/base/log.h>
 #include <vorn/func/classregistry.h>

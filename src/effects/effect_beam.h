@@ -4,7 +4,7 @@
 // Depends on: vecmath.
 #pragma once
 
-#include "vecmath.h"
+#include <vorn/math/vecmath.h>
 
 // The frame of one path segment: translation at "to", rows of the rotation
 // the side axis x = d x up, the up axis y = x x d and -d, where d is the unit

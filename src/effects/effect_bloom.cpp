@@ -6,11 +6,11 @@
 // the window's size.
 // Depends on: effect base, effect values (factor paths), device (textures,
 // programs, state, 2D space, size), GLEW.
-#include "effect.h"
+#include "timeline/effect.h"
 #include "effects/effect_gl.h"
 #include "effects/effect_registry.h"
 #include "effects/effect_values.h"
-#include "ogldevice.h"
+#include "gfx/ogldevice.h"
 
 #include <vorn/base/log.h>
 #include <vorn/func/classregistry.h>

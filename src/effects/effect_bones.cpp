@@ -16,16 +16,16 @@
 // buffers, textures, state), GLEW, log.
 #include "effects/effect_bones.h"
 
-#include "effect.h"
+#include "timeline/effect.h"
 #include "effects/effect_gl.h"
 #include "effects/effect_md5layers.h"
 #include "effects/effect_object_refs.h"
 #include "effects/effect_registry.h"
 #include "effects/effect_texture.h"
 
-#include "demosystem.h"
-#include "md5meshusage.h"
-#include "ogldevice.h"
+#include "timeline/demosystem.h"
+#include "formats/md5meshusage.h"
+#include "gfx/ogldevice.h"
 
 #include <vorn/base/log.h>
 #include <vorn/base/memorymanager.h>

@@ -4,8 +4,8 @@
 // Depends on: effect base, demo system (value look-ups), maths, GL.
 #include "effects/effect_registry.h"
 
-#include "demosystem.h"
-#include "effect.h"
+#include "timeline/demosystem.h"
+#include "timeline/effect.h"
 
 #include <vorn/base/sys.h>
 #include <vorn/func/classregistry.h>

@@ -3,8 +3,8 @@
 // Depends on: effect base, demo system (palette), GL.
 #include "effects/effect_registry.h"
 
-#include "demosystem.h"
-#include "effect.h"
+#include "timeline/demosystem.h"
+#include "timeline/effect.h"
 
 #include <vorn/base/log.h>
 #include <vorn/func/classregistry.h>

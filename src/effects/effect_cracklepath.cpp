@@ -3,12 +3,12 @@
 // and lit each frame by a spot running along each path on the show clock.
 // Depends on: effect base, demo system (palette, value look-ups), scene,
 // trail set, log.
-#include "effect.h"
+#include "timeline/effect.h"
 #include "effects/effect_registry.h"
 
-#include "demosystem.h"
-#include "lwscene.h"
-#include "trail.h"
+#include "timeline/demosystem.h"
+#include "formats/lwscene.h"
+#include "formats/trail.h"
 
 #include <vorn/base/log.h>
 #include <vorn/func/classregistry.h>

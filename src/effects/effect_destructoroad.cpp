@@ -10,13 +10,13 @@
 // one call; only the few loose ones are drawn one by one.
 // Depends on: effect base, demo system (palette, value look-ups), scene,
 // random generator, device (state, client arrays), GLEW.
-#include "effect.h"
+#include "timeline/effect.h"
 #include "effects/effect_registry.h"
 
-#include "demosystem.h"
-#include "lwscene.h"
-#include "ogldevice.h"
-#include "random.h"
+#include "timeline/demosystem.h"
+#include "formats/lwscene.h"
+#include "gfx/ogldevice.h"
+#include <vorn/math/random.h>
 
 #include <vorn/base/log.h>
 #include <vorn/func/classregistry.h>

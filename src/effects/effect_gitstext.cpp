@@ -10,16 +10,16 @@
 // Depends on: effect base, demo system (palette, value look-ups), scene
 // (CScene), model (CModel ring), image (font pixels), device (state, texture,
 // program, lines), random generator, GLEW.
-#include "effect.h"
+#include "timeline/effect.h"
 #include "effects/effect_gl.h"
 #include "effects/effect_registry.h"
 
-#include "demosystem.h"
-#include "growarray.h"
-#include "lwscene.h"
-#include "model.h"
-#include "ogldevice.h"
-#include "random.h"
+#include "timeline/demosystem.h"
+#include <vorn/func/growarray.h>
+#include "formats/lwscene.h"
+#include "formats/model.h"
+#include "gfx/ogldevice.h"
+#include <vorn/math/random.h>
 
 #include <vorn/base/log.h>
 #include <vorn/base/sys.h>

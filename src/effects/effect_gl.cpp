@@ -2,7 +2,7 @@
 // Depends on: device records, GLEW, tracked memory.
 #include "effects/effect_gl.h"
 
-#include "ogldevice.h"
+#include "gfx/ogldevice.h"
 
 #include <vorn/base/memorymanager.h>
 

@@ -1,10 +1,10 @@
 // effect_grid.cpp - "grid": the device's reference grid on the ground plane
 // (y = 0), lines every 5 units from -100 to 95, in the current camera.
 // Depends on: effect base, device (state, grid drawing).
-#include "effect.h"
+#include "timeline/effect.h"
 #include "effects/effect_registry.h"
 
-#include "ogldevice.h"
+#include "gfx/ogldevice.h"
 
 #include <vorn/func/classregistry.h>
 

@@ -3,8 +3,8 @@
 // Depends on: effect, demo system, class registry.
 #include "effects/effect_group.h"
 
-#include "demosystem.h"
-#include "growarray.h"
+#include "timeline/demosystem.h"
+#include <vorn/func/growarray.h>
 
 #include <vorn/func/classregistry.h>
 

@@ -4,7 +4,7 @@
 // Depends on: effect, demo system.
 #pragma once
 
-#include "effect.h"
+#include "timeline/effect.h"
 
 class CEffect_Group : public CEffect {
 public:

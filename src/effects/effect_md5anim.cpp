@@ -4,11 +4,11 @@
 // position-animated joint (to cancel a walk's drift over one loop); "flags"
 // with ONCE makes it hold its last frame instead of looping.
 // Depends on: effect base, MD5 animation reader, file streams, log.
-#include "effect.h"
+#include "timeline/effect.h"
 #include "effects/effect_registry.h"
 #include "effects/effect_texture.h"
 
-#include "md5skeleton.h"
+#include "formats/md5skeleton.h"
 
 #include <vorn/base/log.h>
 #include <vorn/func/classregistry.h>

@@ -4,7 +4,7 @@
 // MD5 mesh and skeleton, log.
 #include "effects/effect_md5layers.h"
 
-#include "container.h"
+#include "script/container.h"
 #include "effects/effect_values.h"
 
 #include <vorn/base/log.h>

@@ -7,10 +7,10 @@
 // skeleton, vecmath.
 #pragma once
 
-#include "effect.h"
+#include "timeline/effect.h"
 #include "effects/effect_object_refs.h"
-#include "md5mesh.h"
-#include "md5skeleton.h"
+#include "formats/md5mesh.h"
+#include "formats/md5skeleton.h"
 
 #include <vorn/func/dynamicarray.h>
 #include <vorn/func/string.h>

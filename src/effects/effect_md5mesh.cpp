@@ -5,12 +5,12 @@
 // the binary file is written for later runs.
 // Depends on: effect base, MD5 mesh (text and binary readers) and skeleton,
 // file streams, log.
-#include "effect.h"
+#include "timeline/effect.h"
 #include "effects/effect_registry.h"
 #include "effects/effect_texture.h"
 
-#include "md5mesh.h"
-#include "md5skeleton.h"
+#include "formats/md5mesh.h"
+#include "formats/md5skeleton.h"
 
 #include <vorn/base/log.h>
 #include <vorn/func/classregistry.h>

@@ -8,13 +8,13 @@
 // follow a camera effect's lens, orientation and position every frame.
 // Depends on: effect base, effect values (camera numbers), demo system,
 // device (programs, uniforms, state), GLEW.
-#include "effect.h"
+#include "timeline/effect.h"
 #include "effects/effect_gl.h"
 #include "effects/effect_registry.h"
 #include "effects/effect_values.h"
 
-#include "demosystem.h"
-#include "ogldevice.h"
+#include "timeline/demosystem.h"
+#include "gfx/ogldevice.h"
 
 #include <vorn/base/log.h>
 #include <vorn/base/sys.h>

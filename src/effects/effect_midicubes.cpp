@@ -8,11 +8,11 @@
 // model, random generator, device (state), GLEW.
 #include "effects/effect_midisync.h"
 
-#include "demosystem.h"
-#include "lwscene.h"
-#include "model.h"
-#include "ogldevice.h"
-#include "random.h"
+#include "timeline/demosystem.h"
+#include "formats/lwscene.h"
+#include "formats/model.h"
+#include "gfx/ogldevice.h"
+#include <vorn/math/random.h>
 
 #include <vorn/base/log.h>
 #include <vorn/base/sys.h>

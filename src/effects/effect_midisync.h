@@ -8,9 +8,9 @@
 // Depends on: effect base, MIDI file reader, scene, model, device, GLEW.
 #pragma once
 
-#include "effect.h"
-#include "midifile.h"
-#include "vecmath.h"
+#include "timeline/effect.h"
+#include "formats/midifile.h"
+#include <vorn/math/vecmath.h>
 
 #include <vorn/func/dynamicarray.h>
 #include <vorn/func/string.h>

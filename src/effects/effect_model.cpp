@@ -5,12 +5,12 @@
 // meshes their materials. The CModel is published under the empty value name.
 // Depends on: effect base, model (meshes, cache, materials), demo system
 // (palette), log.
-#include "effect.h"
+#include "timeline/effect.h"
 #include "effects/effect_registry.h"
 #include "effects/effect_texture.h"
 
-#include "demosystem.h"
-#include "model.h"
+#include "timeline/demosystem.h"
+#include "formats/model.h"
 
 #include <vorn/base/log.h>
 #include <vorn/func/classregistry.h>

@@ -6,14 +6,14 @@
 // published texture (texture row 0 = the terminal's bottom row).
 // Depends on: effect base, demo system (palette), device (textures, state,
 // text), sound module (looping sample), random generator, GLEW.
-#include "effect.h"
+#include "timeline/effect.h"
 #include "effects/effect_gl.h"
 #include "effects/effect_registry.h"
 
-#include "demosystem.h"
-#include "ogldevice.h"
-#include "random.h"
-#include "sound.h"
+#include "timeline/demosystem.h"
+#include "gfx/ogldevice.h"
+#include <vorn/math/random.h>
+#include "sound/sound.h"
 
 #include <vorn/base/log.h>
 #include <vorn/func/classregistry.h>

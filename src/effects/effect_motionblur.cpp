@@ -4,10 +4,10 @@
 // Frame copies read the frame the device renders into, whatever the
 // window's size.
 // Depends on: effect base, device (textures, state, 2D space, size), GLEW.
-#include "effect.h"
+#include "timeline/effect.h"
 #include "effects/effect_gl.h"
 #include "effects/effect_registry.h"
-#include "ogldevice.h"
+#include "gfx/ogldevice.h"
 
 #include <vorn/func/classregistry.h>
 #include <vorn/func/image.h>

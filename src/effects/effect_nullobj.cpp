@@ -3,9 +3,9 @@
 // Depends on: effect base, demo system (value look-ups), the device.
 #include "effects/effect_registry.h"
 
-#include "demosystem.h"
-#include "effect.h"
-#include "ogldevice.h"
+#include "timeline/demosystem.h"
+#include "timeline/effect.h"
+#include "gfx/ogldevice.h"
 
 #include <vorn/func/classregistry.h>
 

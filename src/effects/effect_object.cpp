@@ -5,14 +5,14 @@
 // "intensity" a published number.
 // Depends on: effect base, demo system (value look-ups), object references,
 // effect values, model, device (state, textures, programs), GLEW.
-#include "effect.h"
+#include "timeline/effect.h"
 #include "effects/effect_object_refs.h"
 #include "effects/effect_registry.h"
 #include "effects/effect_values.h"
 
-#include "demosystem.h"
-#include "model.h"
-#include "ogldevice.h"
+#include "timeline/demosystem.h"
+#include "formats/model.h"
+#include "gfx/ogldevice.h"
 
 #include <vorn/func/classregistry.h>
 

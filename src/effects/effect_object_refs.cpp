@@ -3,7 +3,7 @@
 // Depends on: effect base, demo system, log.
 #include "effects/effect_object_refs.h"
 
-#include "demosystem.h"
+#include "timeline/demosystem.h"
 
 #include <vorn/base/log.h>
 

@@ -10,7 +10,7 @@
 // Depends on: effect base, demo system, log.
 #pragma once
 
-#include "effect.h"
+#include "timeline/effect.h"
 
 #include <vorn/func/string.h>
 

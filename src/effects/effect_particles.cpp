@@ -4,11 +4,11 @@
 // one). Emitter and attractor positions may follow published matrices.
 // Depends on: effect base, demo system (value look-ups, view matrix,
 // palette), particle system, container.
-#include "effect.h"
+#include "timeline/effect.h"
 #include "effects/effect_registry.h"
 
-#include "demosystem.h"
-#include "particles.h"
+#include "timeline/demosystem.h"
+#include "effects/particles.h"
 
 #include <vorn/base/log.h>
 #include <vorn/func/classregistry.h>

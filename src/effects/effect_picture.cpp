@@ -4,12 +4,12 @@
 // at the rectangle's top.
 // Depends on: effect base, demo system (palette, value look-up), device
 // (state, 2D space, textures), GLEW.
-#include "effect.h"
+#include "timeline/effect.h"
 #include "effects/effect_registry.h"
 #include "effects/effect_values.h"
 
-#include "demosystem.h"
-#include "ogldevice.h"
+#include "timeline/demosystem.h"
+#include "gfx/ogldevice.h"
 
 #include <vorn/func/classregistry.h>
 

@@ -39,7 +39,7 @@
 //   CEffect_CubeMap           cubemap           effect_texture
 //   CEffect_GeneratedCubeMap  generatedcubemap  effect_texture
 //   CEffect_GitsTexture       gitstexture       effect_texture
-//   CEffect_LineMesh          linemesh          effect_travelmesh
+//   CEffect_LineMesh          linemesh          effect_linemesh
 
 void RegisterEffectClasses() {
     static bool done = false;
@@ -72,5 +72,5 @@ void RegisterEffectClasses() {
     RegisterEffect_scene();
     RegisterEffect_shader();
     RegisterEffect_texture();
-    RegisterEffect_travelmesh();
+    RegisterEffect_linemesh();
 }

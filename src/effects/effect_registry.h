@@ -36,4 +36,4 @@ void RegisterEffect_picture();
 void RegisterEffect_scene();
 void RegisterEffect_shader();
 void RegisterEffect_texture();
-void RegisterEffect_travelmesh();
+void RegisterEffect_linemesh();

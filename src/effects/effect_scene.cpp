@@ -5,10 +5,10 @@
 // matrix under the object's name and each master channel's value under its
 // name; the CScene itself is "sceneobj" for effects that query it.
 // Depends on: effect base, scene reader, file streams, log, counter.
-#include "effect.h"
+#include "timeline/effect.h"
 #include "effects/effect_registry.h"
 
-#include "lwscene.h"
+#include "formats/lwscene.h"
 
 #include <vorn/base/log.h>
 #include <vorn/base/sys.h>

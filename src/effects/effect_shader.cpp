@@ -2,11 +2,11 @@
 // from data/ and publishes it under the empty value name (null when the file
 // does not open).
 // Depends on: effect base, device (programs), class registry.
-#include "effect.h"
+#include "timeline/effect.h"
 #include "effects/effect_gl.h"
 #include "effects/effect_registry.h"
 #include "effects/effect_texture.h"
-#include "ogldevice.h"
+#include "gfx/ogldevice.h"
 
 #include <vorn/base/log.h>
 #include <vorn/func/classregistry.h>

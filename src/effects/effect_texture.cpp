@@ -7,7 +7,7 @@
 #include "effects/effect_texture.h"
 
 #include "effects/effect_gl.h"
-#include "ogldevice.h"
+#include "gfx/ogldevice.h"
 
 #include <vorn/base/log.h>
 #include <vorn/func/classregistry.h>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "effects/effect_group.h"
-#include "vecmath.h"
+#include <vorn/math/vecmath.h>
 
 #include <vorn/func/string.h>
 

@@ -12,9 +12,9 @@
 // state, size), GLEW.
 #include "effects/effect_texture.h"
 
-#include "demosystem.h"
+#include "timeline/demosystem.h"
 #include "effects/effect_gl.h"
-#include "ogldevice.h"
+#include "gfx/ogldevice.h"
 
 #include <vorn/base/log.h>
 #include <vorn/base/sys.h>

@@ -3,8 +3,8 @@
 // Depends on: effect base, demo system, container, log.
 #include "effects/effect_values.h"
 
-#include "container.h"
-#include "demosystem.h"
+#include "script/container.h"
+#include "timeline/demosystem.h"
 
 #include <vorn/base/log.h>
 

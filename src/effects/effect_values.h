@@ -3,7 +3,7 @@
 // Depends on: effect base, demo system, container (located script errors).
 #pragma once
 
-#include "effect.h"
+#include "timeline/effect.h"
 
 #include <vorn/func/string.h>
 

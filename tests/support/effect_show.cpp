@@ -3,8 +3,8 @@
 #include "support/effect_show.h"
 
 #include "effects/effect_registry.h"
-#include "ogldevice.h"
-#include "vecmath.h"
+#include "gfx/ogldevice.h"
+#include <vorn/math/vecmath.h>
 
 #include <vorn/base/sys.h>
 #include <vorn/func/classregistry.h>

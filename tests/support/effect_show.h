@@ -5,8 +5,8 @@
 // publishes the value written on its "value" line under "value".
 #pragma once
 
-#include "demosystem.h"
-#include "showclock.h"
+#include "timeline/demosystem.h"
+#include "timeline/showclock.h"
 #include "support/gl_fixture.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // Touches SDL only when a test asks for the device (no global constructors).
 #include "support/gl_fixture.h"
 
-#include "ogldevice.h"
+#include "gfx/ogldevice.h"
 
 #include <GL/glew.h>
 

@@ -1,10 +1,10 @@
 // scene_values.cpp - the "testscene" and "testring" test effects.
 #include "support/scene_values.h"
 
-#include "container.h"
-#include "effect.h"
-#include "lwscene.h"
-#include "model.h"
+#include "script/container.h"
+#include "timeline/effect.h"
+#include "formats/lwscene.h"
+#include "formats/model.h"
 
 #include <vorn/func/classregistry.h>
 #include <vorn/func/filestream.h>

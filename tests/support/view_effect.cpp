@@ -1,8 +1,8 @@
 // view_effect.cpp - the "testview" effect and the frame projection helper.
 #include "support/view_effect.h"
 
-#include "container.h"
-#include "effect.h"
+#include "script/container.h"
+#include "timeline/effect.h"
 
 #include <vorn/base/sys.h>
 #include <vorn/func/classregistry.h>

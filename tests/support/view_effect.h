@@ -5,7 +5,7 @@
 // compute where a world point lands in the 640 x 480 frame.
 #pragma once
 
-#include "vecmath.h"
+#include <vorn/math/vecmath.h>
 
 // Registers "testview" once (after RegisterEffectsForTests).
 void RegisterViewEffect();

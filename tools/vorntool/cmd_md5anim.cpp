@@ -2,7 +2,7 @@
 // duration, and every joint's position and orientation at TIME (loop mode).
 #include "command.h"
 
-#include "md5skeleton.h"
+#include "formats/md5skeleton.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // triangle counts, then the joints with their parents.
 #include "command.h"
 
-#include "md5mesh.h"
+#include "formats/md5mesh.h"
 
 #include <cstdio>
 

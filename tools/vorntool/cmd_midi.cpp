@@ -4,7 +4,7 @@
 // status 2 when it was not; the fault's line goes to the log).
 #include "command.h"
 
-#include "midifile.h"
+#include "formats/midifile.h"
 
 #include <vorn/base/memorymanager.h>
 #include <vorn/func/filestream.h>

@@ -2,7 +2,7 @@
 // (one per surface, welded): name, vertex and triangle counts.
 #include "command.h"
 
-#include "model.h"
+#include "formats/model.h"
 
 #include <cstdio>
 

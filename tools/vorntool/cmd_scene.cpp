@@ -3,7 +3,7 @@
 // every master channel's value, one item per line.
 #include "command.h"
 
-#include "lwscene.h"
+#include "formats/lwscene.h"
 
 #include <vorn/func/filestream.h>
 

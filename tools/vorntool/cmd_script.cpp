@@ -3,7 +3,7 @@
 // (words and strings in double quotes). A parse error prints its location.
 #include "command.h"
 
-#include "container.h"
+#include "script/container.h"
 
 #include <cstdio>
 

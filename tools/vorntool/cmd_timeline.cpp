@@ -5,7 +5,7 @@
 // Exit status 2 when there is any such finding.
 #include "command.h"
 
-#include "demosystem.h"
+#include "timeline/demosystem.h"
 #include "effects/effect_group.h"
 #include "effects/effect_registry.h"
 

@@ -1,0 +1,185 @@
+// ogldevice_program.cpp - GLSL programs from sectioned shader files, and the
+// uniforms and vertex attributes of the current program.
+//
+// A shader file holds both shaders: "#vertexshader" and "#fragmentshader"
+// lines switch sections, lines before the first marker go to both. Every
+// file line becomes one line of both sources (blank in the other section), so
+// compiler messages carry file line numbers. Uses the ARB shader-object entry
+// points through GLEW.
+#include "gfx/ogldevice.h"
+
+#include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
+#include <vorn/base/sys.h>
+#include <vorn/func/filestream.h>
+
+#include <GL/glew.h>
+
+using namespace NVorn;
+
+namespace {
+
+// Appends text plus a line feed to a section; false when it would not fit.
+bool AppendLine(char* section, int* length, const char* text) {
+    int n = StrLength(text);
+    if (*length + n + 1 >= COGLDevice::kMaxShaderSection) return false;
+    MemCopy(section + *length, text, n);
+    *length += n;
+    section[(*length)++] = '\n';
+    section[*length] = 0;
+    return true;
+}
+
+} // namespace
+
+// Splits a shader file into its vertex and fragment texts (buffers of
+// kMaxShaderSection bytes). Over-long lines are cut and over-full sections
+// stop growing, each with one log line; the compiler then reports the rest.
+bool SplitShaderFile(CStream& stream, const char* name, char* vertexText, char* fragmentText) {
+    enum { kBoth, kVertex, kFragment } section = kBoth;
+    int vertexLength = 0, fragmentLength = 0;
+    vertexText[0] = 0;
+    fragmentText[0] = 0;
+    bool complete = true, warnedLine = false, warnedSection = false;
+    char* line = static_cast<char*>(VORN_ALLOC(COGLDevice::kMaxShaderLine));
+    int lineNumber = 0;
+    while (stream.IsOpen() && !stream.IsEnd()) {
+        bool truncated = false;
+        stream.ReadLineN(line, COGLDevice::kMaxShaderLine, &truncated);
+        ++lineNumber;
+        if (truncated && !warnedLine) {
+            LogF("[OPENGL] '%s' line %d is longer than %d bytes: cut\n", name, lineNumber,
+                 COGLDevice::kMaxShaderLine - 1);
+            warnedLine = true;
+            complete = false;
+        }
+        // A marker line is an empty line in both texts.
+        bool marker = true;
+        if (StrCompare(line, "#vertexshader") == 0) section = kVertex;
+        else if (StrCompare(line, "#fragmentshader") == 0) section = kFragment;
+        else marker = false;
+        bool vertexOk = AppendLine(vertexText, &vertexLength, marker || section == kFragment ? "" : line);
+        bool fragmentOk = AppendLine(fragmentText, &fragmentLength, marker || section == kVertex ? "" : line);
+        if ((!vertexOk || !fragmentOk) && !warnedSection) {
+            LogF("[OPENGL] '%s' has a section longer than %d bytes: cut at line %d\n", name,
+                 COGLDevice::kMaxShaderSection - 1, lineNumber);
+            warnedSection = true;
+            complete = false;
+        }
+    }
+    VORN_FREE(line);
+    return complete;
+}
+
+CProgram* COGLDevice::LoadProgram(const char* path) {
+    CFileReader reader(path);
+    if (!reader.IsOpen()) return nullptr;
+    return CompileProgram(reader, path);
+}
+
+// Logs an object's info log under a title; true when there was one.
+bool COGLDevice::PrintInfoLog(unsigned object, const char* title) {
+    char* text = static_cast<char*>(VORN_ALLOC(4096));
+    GLsizei length = 0;
+    glGetInfoLogARB(object, 4095, &length, text);
+    bool printed = length >= 1;
+    if (printed) {
+        text[length < 4095 ? length : 4095] = 0;
+        LogF("\n%s:\n%s\n", title, text);
+    }
+    VORN_FREE(text);
+    return printed;
+}
+
+void COGLDevice::RecordShaderProblem(const char* name) {
+    if (!m_shaderProblems) m_shaderProblems = VORN_NEW(CDynamicArray<String>);
+    m_shaderProblems->Add(String(name));
+}
+
+int COGLDevice::GetShaderProblemCount() const {
+    return m_shaderProblems ? m_shaderProblems->Count() : 0;
+}
+
+const char* COGLDevice::GetShaderProblem(int index) const {
+    if (index < 0 || index >= GetShaderProblemCount()) return "";
+    return (*m_shaderProblems)[index].CStr();
+}
+
+// Compiles both sections and links them. Never fails: at most one info log
+// (vertex, else fragment, else link) reaches the log, and "ok" otherwise.
+CProgram* COGLDevice::CompileProgram(CStream& stream, const char* name) {
+    LogF("[OPENGL] Compiling shader '%s'... ", name);
+    char* vertexText = static_cast<char*>(VORN_ALLOC(kMaxShaderSection));
+    char* fragmentText = static_cast<char*>(VORN_ALLOC(kMaxShaderSection));
+    SplitShaderFile(stream, name, vertexText, fragmentText);
+
+    GLhandleARB vertex = glCreateShaderObjectARB(GL_VERTEX_SHADER_ARB);
+    const GLcharARB* vertexSource = vertexText;
+    glShaderSourceARB(vertex, 1, &vertexSource, nullptr);
+    glCompileShaderARB(vertex);
+    bool printed = PrintInfoLog(vertex, name);
+
+    GLhandleARB fragment = glCreateShaderObjectARB(GL_FRAGMENT_SHADER_ARB);
+    const GLcharARB* fragmentSource = fragmentText;
+    glShaderSourceARB(fragment, 1, &fragmentSource, nullptr);
+    glCompileShaderARB(fragment);
+    if (!printed) printed = PrintInfoLog(fragment, name);
+
+    GLhandleARB program = glCreateProgramObjectARB();
+    glAttachObjectARB(program, vertex);
+    glAttachObjectARB(program, fragment);
+    glLinkProgramARB(program);
+    if (!printed) printed = PrintInfoLog(program, "Link");
+
+    VORN_FREE(vertexText);
+    VORN_FREE(fragmentText);
+    if (printed) RecordShaderProblem(name);
+    else Log("ok\n");
+    CProgram* result = VORN_NEW(CProgram);
+    result->handle = program;
+    return result;
+}
+
+void COGLDevice::UseProgram(CProgram* program) {
+    m_currentProgram = program;
+    glUseProgramObjectARB(program ? program->handle : 0);
+}
+
+// Sets a float uniform of 1 to 4 components; unknown names, a count outside
+// 1..4 and a missing current program do nothing.
+void COGLDevice::SetUniform(int count, const char* name, float x, float y, float z, float w) {
+    if (!m_currentProgram || count < 1 || count > 4) return;
+    GLint location = glGetUniformLocationARB(m_currentProgram->handle, name);
+    if (location < 0) return;
+    switch (count) {
+    case 1: glUniform1fARB(location, x); break;
+    case 2: glUniform2fARB(location, x, y); break;
+    case 3: glUniform3fARB(location, x, y, z); break;
+    default: glUniform4fARB(location, x, y, z, w); break;
+    }
+}
+
+void COGLDevice::SetUniformArray(int count, const char* name, int elements, const float* values) {
+    if (!m_currentProgram || count < 1 || count > 4) return;
+    GLint location = glGetUniformLocationARB(m_currentProgram->handle, name);
+    if (location < 0) return;
+    switch (count) {
+    case 1: glUniform1fvARB(location, elements, values); break;
+    case 2: glUniform2fvARB(location, elements, values); break;
+    case 3: glUniform3fvARB(location, elements, values); break;
+    default: glUniform4fvARB(location, elements, values); break;
+    }
+}
+
+// Feeds a generic attribute of the current program from a vertex buffer.
+void COGLDevice::SetVertexAttribute(const char* name, const CVertexBuffer* buffer, int size, int type,
+                                    bool normalized, int stride, const void* offset) {
+    if (!m_currentProgram || !buffer) return;
+    GLint location = glGetAttribLocationARB(m_currentProgram->handle, name);
+    // An attribute the compiler removed has no slot; GL would only flag an error.
+    if (location < 0) return;
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer->name);
+    glVertexAttribPointerARB(location, size, type, normalized ? GL_TRUE : GL_FALSE, stride, offset);
+    glEnableVertexAttribArrayARB(location);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+}

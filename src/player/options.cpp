@@ -1,0 +1,116 @@
+// options.cpp - parsing the player's command line.
+#include "player/options.h"
+
+#include <vorn/base/sys.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// A whole argument as a finite number.
+bool ParseNumber(const char* text, double* value) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    double v = strtod(text, &end);
+    if (*end != 0 || !std::isfinite(v)) return false;
+    *value = v;
+    return true;
+}
+
+// The value after an option; false (with the message) when it is missing or
+// not a number.
+bool TakeNumber(int argc, const char* const* argv, int* i, double* value, NVorn::String& error) {
+    const char* name = argv[*i];
+    if (*i + 1 >= argc) {
+        error.Format("%s needs a number", name);
+        return false;
+    }
+    ++*i;
+    if (!ParseNumber(argv[*i], value)) {
+        error.Format("%s needs a number, not '%s'", name, argv[*i]);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NVorn::String& error) {
+    for (int i = 0; i < argc; ++i) {
+        if (strstr(argv[i], "-windowed")) options.windowed = true;
+    }
+    for (int i = 0; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (strstr(arg, "-windowed")) continue;
+        if (!strcmp(arg, "-help") || !strcmp(arg, "--help") || !strcmp(arg, "-h")) {
+            options.help = true;
+        } else if (!strcmp(arg, "-check")) {
+            options.check = true;
+        } else if (!strcmp(arg, "-capture") || !strcmp(arg, "-log")) {
+            if (i + 1 >= argc || !argv[i + 1][0]) {
+                error.Format("%s needs a %s", arg, !strcmp(arg, "-log") ? "file name" : "folder");
+                return false;
+            }
+            if (!strcmp(arg, "-log")) options.logFile = argv[++i];
+            else options.captureDir = argv[++i];
+        } else if (!strcmp(arg, "-fps")) {
+            if (!TakeNumber(argc, argv, &i, &options.fps, error)) return false;
+            options.hasFps = true;
+        } else if (!strcmp(arg, "-from")) {
+            if (!TakeNumber(argc, argv, &i, &options.from, error)) return false;
+            options.hasFrom = true;
+        } else if (!strcmp(arg, "-to")) {
+            if (!TakeNumber(argc, argv, &i, &options.to, error)) return false;
+            options.hasTo = true;
+        } else if (!strcmp(arg, "-seek")) {
+            if (!TakeNumber(argc, argv, &i, &options.seek, error)) return false;
+            options.hasSeek = true;
+        } else {
+            error.Format("unknown option '%s'", arg);
+            return false;
+        }
+    }
+    if (options.help) return true;
+    bool capture = options.captureDir != nullptr;
+    if (!capture && (options.hasFps || options.hasFrom || options.hasTo)) {
+        error.Assign("-fps, -from and -to belong to -capture");
+        return false;
+    }
+    if (capture && options.check) {
+        error.Assign("-capture and -check cannot be combined");
+        return false;
+    }
+    if (options.hasSeek && (capture || options.check)) {
+        error.Assign("-seek is for a normal run (capture starts with -from)");
+        return false;
+    }
+    if (options.fps <= 0 || options.fps > 1000) {
+        error.Assign("-fps must lie above 0 and at most 1000");
+        return false;
+    }
+    if (options.from < 0 || options.seek < 0) {
+        error.Assign("show times cannot be negative");
+        return false;
+    }
+    if (options.hasTo && options.to <= options.from) {
+        error.Assign("-to must lie after -from");
+        return false;
+    }
+    return true;
+}
+
+const char* GetUsageText() {
+    return "Usage: tidewater [options]   (run it in the folder that holds the show's data/)\n"
+           "  -windowed        play in a 640 x 480 window instead of full screen\n"
+           "  -seek S          start the show at S seconds\n"
+           "  -capture DIR     write every frame as DIR/frame_000000.tga on a fixed clock, silently\n"
+           "  -fps N           capture: frames per show second (default 30)\n"
+           "  -from S          capture: first frame at show time S (default 0)\n"
+           "  -to S            capture: stop before show time S (default: the soundtrack's length, or 60)\n"
+           "  -check           load the show without playing it and report its problems (exit 0 clean, 2 not)\n"
+           "  -log FILE        copy the log into FILE\n"
+           "  -help            this list\n"
+           "Keys: Escape quits; mouse, W, A, S, D, Shift and Control fly the debug camera; J, K, L seek -5, +2, +10 s.\n";
+}

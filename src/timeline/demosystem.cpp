@@ -1,0 +1,210 @@
+// demosystem.cpp - loading the script into the effect tree, effect creation
+// through the registry, look-ups by name, the palette, and the frame on the
+// show clock.
+// Depends on: effect, container, class registry, sound (music clock and
+// library start), log, sys (counter).
+#include "timeline/demosystem.h"
+
+#include <vorn/func/growarray.h>
+#include "sound/sound.h"
+
+#include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
+#include <vorn/base/sys.h>
+#include <vorn/func/classregistry.h>
+
+using NVorn::String;
+
+const char* const CDemoSystem::kDefaultScript = "data/script.txt";
+const char* const CDemoSystem::kSoundtrack = "data/sound/vello_soundtrack-rc5_q5.ogg";
+
+CDemoSystem::CDemoSystem() {}
+
+CDemoSystem::~CDemoSystem() {
+    if (m_ownClock) VORN_DELETE(m_ownClock);
+}
+
+void CDemoSystem::ReleaseEffects() {
+    for (int i = 0; i < m_effects.Count(); ++i) VORN_DELETE(m_effects[i]);
+    m_effects.Clear();
+    m_root = nullptr;
+}
+
+CShowClock* CDemoSystem::GetClock() {
+    if (!m_clock) {
+        m_ownClock = VORN_NEW(CMusicClock, kSoundtrack);
+        m_clock = m_ownClock;
+    }
+    return m_clock;
+}
+
+bool CDemoSystem::Load(const char* scriptPath) {
+    Sound::Init(44100, 32, m_soundOutput);
+    if (m_hooks) m_hooks->OnLoad(*this);
+    return LoadScript(scriptPath);
+}
+
+bool CDemoSystem::LoadScript(const char* scriptPath) {
+    m_loadError.Clear();
+    CContainer root;
+    try {
+        if (!root.ParseFile(scriptPath)) {
+            NVorn::LogF("[DEMOSYS] Cannot open script '%s'\n", scriptPath);
+            m_loadError.Format("%s: cannot open the script", scriptPath);
+            return false;
+        }
+        return Build(root);
+    } catch (const CScriptError& e) {
+        m_loadError = e.Describe();
+        if (!e.effect.IsEmpty()) {
+            m_loadError.Append(String::Formatted(" (in effect '%s' named '%s')", e.effect.CStr(), e.effectName.CStr()));
+        }
+        throw;
+    } catch (const NVorn::CError& e) {
+        m_loadError.Format("%s: %s", scriptPath, e.Text());
+        throw;
+    }
+}
+
+bool CDemoSystem::Build(CContainer& root) {
+    m_unread.Clear();
+    m_unknown.Clear();
+    m_warnings.Clear();
+    for (int i = 0; i < root.GetWarnings().Count(); ++i) AddGrown(m_warnings, root.GetWarnings()[i]);
+    // The whole file is the block of an implicit root group.
+    m_root = CreateEffect("group", root);
+    if (!m_root) {
+        NVorn::Log("[DEMOSYS] No class for 'group': the effect classes are not registered\n");
+        m_loadError = "no class for 'group': the effect classes are not registered";
+        return false;
+    }
+    root.CollectUnread(m_unread);
+    m_started = false;
+    return true;
+}
+
+namespace {
+// The name an effect's node gives, for messages about an effect whose Init
+// failed before it read its name.
+String NodeName(CContainer& node) {
+    for (int i = 0; i < node.GetChildCount(); ++i) {
+        CContainer* c = node.GetChild(i);
+        if (c->KeywordIs("name") && c->GetValueCount() > 1) return c->GetValue(1).ToString();
+    }
+    return String();
+}
+} // namespace
+
+CEffect* CDemoSystem::CreateEffect(const char* keyword, CContainer& node) {
+    uint64_t t0 = NVorn::GetCounter();
+    NVorn::CRegistered* object = NVorn::CreateObject(keyword);
+    CEffect* effect = dynamic_cast<CEffect*>(object);
+    if (!effect) {
+        // Keywords of other registered kinds ("imageformat") are no effects.
+        if (object) VORN_DELETE(object);
+        node.MarkUnknownEffect();
+        CScriptFinding f;
+        f.file = node.GetFile();
+        f.line = node.GetLine();
+        f.text = keyword;
+        AddGrown(m_unknown, f);
+        return nullptr;
+    }
+    effect->owner = this;
+    try {
+        effect->Init(node);
+    } catch (CScriptError& e) {
+        // The innermost effect names itself; enclosing groups pass it on.
+        if (e.effect.IsEmpty()) {
+            e.effect = keyword;
+            e.effectName = effect->name.IsEmpty() ? NodeName(node) : effect->name;
+        }
+        if (!e.logged) {
+            NVorn::LogF("SCRIPT: %s (in effect '%s' named '%s')\n", e.Describe().CStr(), e.effect.CStr(), e.effectName.CStr());
+            e.logged = true;
+        }
+        throw;
+    } catch (const NVorn::CError& e) {
+        // Raised without a location (an effect converting a value itself, a
+        // format reader): located at the effect's own line.
+        CScriptError located(e.Text(), node.GetFile(), node.GetLine(), 0, "");
+        located.effect = keyword;
+        located.effectName = effect->name.IsEmpty() ? NodeName(node) : effect->name;
+        NVorn::LogF("SCRIPT: %s (in effect '%s' named '%s')\n", located.Describe().CStr(), keyword, located.effectName.CStr());
+        located.logged = true;
+        throw located;
+    }
+    node.MarkRead();
+    uint64_t t1 = NVorn::GetCounter();
+    NVorn::LogF("[DEMOSYS] %f ms for %s\n", double(t1 - t0) / double(NVorn::GetFrequency()) * 1000.0, keyword);
+    AddGrown(m_effects, effect);
+    return effect;
+}
+
+void CDemoSystem::Update() {
+    CShowClock* clock = GetClock();
+    if (!m_started) {
+        m_started = true;
+        clock->Start();
+    }
+    if (m_hooks) m_hooks->OnUpdate(*this);
+    m_showTime = static_cast<float>(clock->GetTimeMs() * 0.001);
+    if (!m_root) return;
+    m_root->localtime = m_showTime;
+    m_root->amount = 0;
+    m_root->Update(m_showTime, 0);
+}
+
+void CDemoSystem::Render() {
+    if (m_root) m_root->Render(m_root->localtime, m_root->amount);
+    if (m_hooks) m_hooks->OnRender(*this);
+}
+
+int CDemoSystem::FindEffect(const char* name) const {
+    if (!name) return -1;
+    for (int i = 0; i < m_effects.Count(); ++i) {
+        if (m_effects[i]->name == name) return i;
+    }
+    return -1;
+}
+
+bool CDemoSystem::LookupValue(const char* path, CVariant& out) const {
+    if (!path) return false;
+    // Split at the first '.': effect name before it, value name after (empty
+    // without a dot: the effect's main object). Effects look values up every
+    // frame, so the name is compared in place rather than copied.
+    int dot = 0;
+    while (path[dot] && path[dot] != '.') ++dot;
+    const char* valueName = path[dot] ? path + dot + 1 : "";
+    for (int i = 0; i < m_effects.Count(); ++i) {
+        const String& name = m_effects[i]->name;
+        if (name.Length() == dot && NVorn::StrCompareN(name.CStr(), path, dot) == 0) return m_effects[i]->GetValue(valueName, out);
+    }
+    return false;
+}
+
+CVariant CDemoSystem::LookupValue(const char* path) const {
+    CVariant v;
+    LookupValue(path, v);
+    return v;
+}
+
+void CDemoSystem::AddColor(const char* name, float r, float g, float b, float a) {
+    CPaletteEntry e;
+    e.name = name;
+    e.r = r;
+    e.g = g;
+    e.b = b;
+    e.a = a;
+    AddGrown(m_palette, e);
+}
+
+CVector4 CDemoSystem::LookupColor(const char* key, CContainer* node, float r, float g, float b, float a) const {
+    String colorName(key);
+    if (node && !node->GetString(key, colorName, "")) return CVector4(r, g, b, a);
+    for (int i = 0; i < m_palette.Count(); ++i) {
+        const CPaletteEntry& e = m_palette[i];
+        if (e.name == colorName) return CVector4(e.r, e.g, e.b, e.a);
+    }
+    return CVector4(r, g, b, a);
+}

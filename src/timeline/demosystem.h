@@ -1,0 +1,147 @@
+// demosystem.h - CDemoSystem: the show. It loads the script, creates the
+// effect tree through the class registry, keeps every effect in one list for
+// look-ups by name, holds the palette and the view matrix, and each frame
+// updates and renders the tree on the show clock.
+//
+// The device-dependent steps (font and test textures at load, seek keys,
+// render-state reset and 2D overlay, the debug text of PrintInfo) run through
+// CDemoHooks; without hooks the demo system runs fully without a device.
+// Depends on: effect, container, show clock, sound, class registry.
+#pragma once
+
+#include "script/container.h"
+#include "timeline/effect.h"
+#include "timeline/showclock.h"
+#include <vorn/math/vecmath.h>
+
+#include <vorn/func/dynamicarray.h>
+#include <vorn/func/string.h>
+
+class CDemoSystem;
+
+// The places where the rendering device joins the demo system. All calls on
+// the main thread; every default does nothing.
+class CDemoHooks {
+public:
+    virtual ~CDemoHooks() {}
+    // In Load, after the sound library started and before the script is
+    // opened: the small font and the test textures.
+    virtual void OnLoad(CDemoSystem& demo) { (void)demo; }
+    // In Update, after the music started and before the show time is read:
+    // the debug seek keys (GetShowTime is still last frame's time; seek
+    // through GetClock()->SetTimeMs).
+    virtual void OnUpdate(CDemoSystem& demo) { (void)demo; }
+    // In Render, after the effect tree rendered: state reset and 2D overlay.
+    virtual void OnRender(CDemoSystem& demo) { (void)demo; }
+    // The drawing of CEffect::PrintInfo: one formatted line of text at (x, y)
+    // in screen space. The caller advances y.
+    virtual void PrintInfo(CEffect& effect, const char* text, int x, float y) {
+        (void)effect;
+        (void)text;
+        (void)x;
+        (void)y;
+    }
+};
+
+class CDemoSystem {
+public:
+    struct CPaletteEntry {
+        NVorn::String name;
+        float r, g, b, a;
+    };
+
+    static const char* const kDefaultScript;  // "data/script.txt"
+    static const char* const kSoundtrack;     // the music that is the show clock
+
+    CDemoSystem();
+    // Releases the palette and the list's storage; the effects stay (they
+    // live until the process ends). ReleaseEffects frees them for tools.
+    ~CDemoSystem();
+    CDemoSystem(const CDemoSystem&) = delete;
+    CDemoSystem& operator=(const CDemoSystem&) = delete;
+
+    // Start-up: sound library, the hooks' OnLoad, then LoadScript. False when
+    // the script cannot be opened or no effect classes are registered (one
+    // log line, GetLoadError says why). Script errors raise (see LoadScript).
+    bool Load(const char* scriptPath = kDefaultScript);
+    // The script part of Load alone (no sound, no hooks): parse the file and
+    // build the tree. Parse errors and "Variant type error" raise a
+    // CScriptError after logging the located line; GetLoadError keeps the
+    // same text.
+    bool LoadScript(const char* scriptPath);
+    // Builds the effect tree from a parsed root and records the findings
+    // (unread lines, unknown effect blocks, parse warnings). False when
+    // "group" has no class.
+    bool Build(CContainer& root);
+
+    // Creates, initialises and lists an effect of the class registered under
+    // keyword; null (and a recorded finding) when there is none.
+    CEffect* CreateEffect(const char* keyword, CContainer& node);
+
+    void SetViewMatrix(const CMatrix4& m) { m_viewMatrix = m; }
+    CMatrix4& GetViewMatrix() { return m_viewMatrix; }
+
+    // One frame: Update (first call starts the clock), then Render.
+    void Update();
+    void Render();
+
+    // Index of the first effect named name, -1 when none.
+    int FindEffect(const char* name) const;
+    // "effect.value", or "effect" for the value published under "".
+    bool LookupValue(const char* path, CVariant& out) const;
+    CVariant LookupValue(const char* path) const;
+
+    void AddColor(const char* name, float r, float g, float b, float a);
+    // The palette colour named by key itself (node null) or by node's key
+    // parameter; the default when there is no such entry.
+    CVector4 LookupColor(const char* key, CContainer* node, float r, float g, float b, float a) const;
+
+    // --- clock and hooks -------------------------------------------------------
+    // The show clock (not owned). Without one, the first use creates the music
+    // clock on kSoundtrack.
+    void SetClock(CShowClock* clock) { m_clock = clock; }
+    CShowClock* GetClock();
+    void SetHooks(CDemoHooks* hooks) { m_hooks = hooks; }
+    CDemoHooks* GetHooks() const { return m_hooks; }
+    // Whether Load opens an audio output device (false: the silent mixer, for
+    // capture and tests). Default true.
+    void SetSoundOutput(bool open) { m_soundOutput = open; }
+
+    float GetShowTime() const { return m_showTime; }
+    bool IsStarted() const { return m_started; }
+    CEffect* GetRoot() const { return m_root; }
+    const NVorn::CDynamicArray<CEffect*>& GetEffects() const { return m_effects; }
+    const NVorn::CDynamicArray<CPaletteEntry>& GetPalette() const { return m_palette; }
+
+    // --- what a check of the script reports -----------------------------------
+    // Lines no effect's reader looked at (a whole unread block once).
+    const NVorn::CDynamicArray<CScriptFinding>& GetUnreadLines() const { return m_unread; }
+    // Effect blocks whose keyword has no class (text: the keyword).
+    const NVorn::CDynamicArray<CScriptFinding>& GetUnknownEffects() const { return m_unknown; }
+    // Warnings of the parse (truncations, stray braces, missing includes...).
+    const NVorn::CDynamicArray<CScriptFinding>& GetParseWarnings() const { return m_warnings; }
+    // The last failure of Load, located ("data/script.txt:12:7: error: ...");
+    // empty after a successful load.
+    const NVorn::String& GetLoadError() const { return m_loadError; }
+
+    // Destroys every effect and forgets the tree: for tools and tests only;
+    // the player never releases effects.
+    void ReleaseEffects();
+
+private:
+    NVorn::CDynamicArray<CEffect*> m_effects;
+    CEffect* m_root = nullptr;
+    NVorn::CDynamicArray<CPaletteEntry> m_palette;
+    CMatrix4 m_viewMatrix;
+    bool m_started = false;
+    float m_showTime = 0;
+
+    CShowClock* m_clock = nullptr;
+    CShowClock* m_ownClock = nullptr;
+    CDemoHooks* m_hooks = nullptr;
+    bool m_soundOutput = true;
+    NVorn::CDynamicArray<CScriptFinding> m_unread;
+    NVorn::CDynamicArray<CScriptFinding> m_unknown;
+    NVorn::CDynamicArray<CScriptFinding> m_warnings;
+    NVorn::String m_loadError;
+};

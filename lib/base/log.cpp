@@ -28,15 +28,15 @@ void AddLogSink(CLogSink* sink) {
     if (!sink) return;
     CMutex& lock = LogLock();
     lock.Lock(__FILE__, __LINE__);
-    sink->m_next = nullptr;
     CLogSink** at = &g_sinks;
     while (*at) {
-        if (*at == sink) { // already registered
+        if (*at == sink) { // already registered: relinking would cut off the sinks after it
             lock.Unlock();
             return;
         }
         at = &(*at)->m_next;
     }
+    sink->m_next = nullptr;
     *at = sink;
     lock.Unlock();
 }

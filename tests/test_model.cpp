@@ -142,8 +142,8 @@ TEST(Model, RealObjectsConvert) {
     ASSERT_TRUE(box.LoadLWO(TEST_DATA_DIR "/lwo/boxuv.lwo"));
     ASSERT_EQ(box.GetMeshCount(), 1);
     EXPECT_EQ(box.GetMesh(0)->m_indices.Count(), 0); // quads only
-    CModel old;
-    ASSERT_TRUE(old.LoadLWO(TEST_DATA_DIR "/lwo/ConcavePolygon.lwo"));
+    CModel old; // the older LWOB form is another format: refused, not an empty model
+    EXPECT_FALSE(old.LoadLWO(TEST_DATA_DIR "/lwo/ConcavePolygon.lwo"));
     EXPECT_EQ(old.GetMeshCount(), 0);
     CModel missing;
     EXPECT_FALSE(missing.LoadLWO("no/such/file.lwo"));

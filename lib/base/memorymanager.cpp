@@ -65,17 +65,37 @@ bool GuardsIntact(Block* b) {
 // Released blocks wait here before going back to the system, so their
 // addresses are not handed out again at once and a second free of a recent
 // block is still recognised. Their user bytes are filled with 0xDD to make
-// use after free visible.
+// use after free visible. The quarantine holds at most kQuarantine blocks
+// and kQuarantineBytes bytes: a growing array frees ever larger copies, and
+// a count bound alone would keep hundreds of them alive. A block larger than
+// the byte bound goes straight back.
 const int kQuarantine = 256;
+const long long kQuarantineBytes = 8ll << 20;
 Block* g_quarantine[kQuarantine];
-int g_quarantineNext = 0;
+int g_quarantineOldest = 0;
+int g_quarantineCount = 0;
+long long g_quarantineBytes = 0;
+
+void ReleaseOldest() {
+    Block* oldest = g_quarantine[g_quarantineOldest];
+    g_quarantine[g_quarantineOldest] = nullptr;
+    g_quarantineOldest = (g_quarantineOldest + 1) % kQuarantine;
+    --g_quarantineCount;
+    g_quarantineBytes -= oldest->size;
+    SysFree(oldest);
+}
 
 void Quarantine(Block* b) {
+    if (b->size > kQuarantineBytes) {
+        SysFree(b);
+        return;
+    }
     MemSet(UserOf(b), 0xDD, static_cast<size_t>(b->size));
-    Block* oldest = g_quarantine[g_quarantineNext];
-    g_quarantine[g_quarantineNext] = b;
-    g_quarantineNext = (g_quarantineNext + 1) % kQuarantine;
-    if (oldest) SysFree(oldest);
+    while (g_quarantineCount == kQuarantine || (g_quarantineCount > 0 && g_quarantineBytes + b->size > kQuarantineBytes))
+        ReleaseOldest();
+    g_quarantine[(g_quarantineOldest + g_quarantineCount) % kQuarantine] = b;
+    ++g_quarantineCount;
+    g_quarantineBytes += b->size;
 }
 
 void ExitReport() { ReportLeaks(); }

@@ -15,6 +15,7 @@
 // references, joint usage, MD5 mesh and skeleton, device (programs, vertex
 // buffers, textures, state), GLEW, log.
 #include "effects/effect_bones.h"
+#include "formats/cachepolicy.h"
 
 #include "timeline/effect.h"
 #include "effects/effect_gl.h"
@@ -102,7 +103,7 @@ private:
         if (!m_usage.Load(usagePath) || m_usage.GetIndexCount() != mesh.m_indices.Count() || !m_usage.Matches(mesh)) {
             NVorn::LogF("Making joint usage for %s\n", m_meshName.CStr());
             m_usage.Build(mesh, kJointsPerGroup);
-            m_usage.Save(usagePath);
+            if (CacheWritingAllowed()) m_usage.Save(usagePath);
         }
         GLhandleARB handle = m_program->handle;
         for (int d = 0; d < kWeightStreams; ++d) {

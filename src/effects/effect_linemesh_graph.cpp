@@ -3,6 +3,7 @@
 // and writing its ".linemesh" cache.
 // Depends on: the LightWave object reader, file streams, log, tracked memory.
 #include "effects/effect_linemesh.h"
+#include "formats/cachepolicy.h"
 
 #include <vorn/base/log.h>
 #include <vorn/base/memorymanager.h>
@@ -308,11 +309,16 @@ bool LoadLineMesh(const char* path, CLineMeshGraph& graph) {
     data = NVorn::ReadWholeFile(path, &size);
     if (!data) return false;
     NVorn::CLWObject object;
-    object.Parse(data, size, path);
+    // Not a LightWave object (reported by the reader): no graph, and no
+    // cache beside a file of another kind.
+    if (!object.Parse(data, size, path)) {
+        VORN_FREE(data);
+        return false;
+    }
     object.Process();
     BuildLineMeshGraph(object, graph);
     object.Clear();
     VORN_FREE(data);
-    WriteLineMeshCache(cachePath, graph);
+    if (CacheWritingAllowed()) WriteLineMeshCache(cachePath, graph);
     return true;
 }

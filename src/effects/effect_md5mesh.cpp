@@ -6,6 +6,7 @@
 // Depends on: effect base, MD5 mesh (text and binary readers) and skeleton,
 // file streams, log.
 #include "timeline/effect.h"
+#include "formats/cachepolicy.h"
 #include "effects/effect_registry.h"
 #include "effects/effect_texture.h"
 
@@ -59,7 +60,7 @@ private:
             if (!probe.IsOpen()) NVorn::LogF("[ANIMMODEL] Couldn't open '%s' (md5mesh '%s')\n", path.CStr(), name.CStr());
             return;
         }
-        if (m_binaryFile.IsEmpty()) return;
+        if (m_binaryFile.IsEmpty() || !CacheWritingAllowed()) return;
         NVorn::CFileWriter writer(String::Formatted("data/%s", m_binaryFile.CStr()), 0);
         if (writer.IsOpen()) WriteBinaryMesh(m_mesh, writer);
     }

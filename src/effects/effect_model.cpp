@@ -6,6 +6,7 @@
 // Depends on: effect base, model (meshes, cache, materials), demo system
 // (palette), log.
 #include "timeline/effect.h"
+#include "formats/cachepolicy.h"
 #include "effects/effect_registry.h"
 #include "effects/effect_texture.h"
 
@@ -13,6 +14,7 @@
 #include "formats/model.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/func/classregistry.h>
 
 using NVorn::String;
@@ -50,6 +52,7 @@ private:
         String source = String::Formatted("data/%s", m_fileName.CStr());
         if (!m_model.LoadLWO(source)) {
             NVorn::LogF("[MODEL] Couldn't open '%s' (model '%s')\n", source.CStr(), name.CStr());
+            NVorn::RecordProblem(NVorn::ESeverity::Error, source.CStr(), 0, 0, "the model's object could not be loaded");
             return;
         }
         // A file that gave nothing is not cached: a cache of nothing would
@@ -57,9 +60,10 @@ private:
         if (m_model.GetMeshCount() == 0) {
             NVorn::LogF("[MODEL] '%s' holds no surfaces: can't make a model of it (model '%s')\n", source.CStr(),
                         name.CStr());
+            NVorn::RecordProblem(NVorn::ESeverity::Error, source.CStr(), 0, 0, "the object holds no surfaces");
             return;
         }
-        m_model.SaveBin(cache);
+        if (CacheWritingAllowed()) m_model.SaveBin(cache);
     }
 
     String m_fileName;

@@ -9,6 +9,8 @@
 
 #include <vorn/base/log.h>
 #include <vorn/base/memorymanager.h>
+#include <vorn/base/problem.h>
+#include <vorn/func/filestream.h>
 
 #include <cmath>
 #include <cstring>
@@ -223,9 +225,16 @@ bool CScene::Load(NVorn::CStream& stream) {
         if (got <= 0) break;
         used += got;
     }
-    LoadText(buffer, used);
+    const char* name = NVorn::StreamFileName(stream, "scene");
+    bool ok = false;
+    if (used == 0) NVorn::ReportProblem(NVorn::ESeverity::Error, name, 0, 0, "empty scene file");
+    else if (used < 4 || memcmp(buffer, "LWSC", 4) != 0)
+        NVorn::ReportProblem(NVorn::ESeverity::Error, name, 1, 1, "not a LightWave scene (it does not start with \"LWSC\")");
+    else ok = true;
+    if (ok) LoadText(buffer, used);
+    else Clear();
     VORN_FREE(buffer);
-    return true;
+    return ok;
 }
 
 namespace {

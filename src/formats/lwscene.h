@@ -73,7 +73,8 @@ public:
     CScene(const CScene&) = delete;
     CScene& operator=(const CScene&) = delete;
 
-    // Parses the whole scene; false only if the stream is not open.
+    // Parses the whole scene; false (with one problem line naming the file)
+    // when the stream is not open, is empty or does not start with "LWSC".
     bool Load(NVorn::CStream& stream);
     // Parses scene text already in memory.
     void LoadText(const char* text, int length);

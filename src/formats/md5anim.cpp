@@ -3,12 +3,14 @@
 // Counts, the hierarchy block and frame indices are checked against each
 // other before anything is indexed: a file whose parts do not match is
 // refused (one log line) instead of being read out of range.
+#include "formats/md5mesh.h"
 #include "formats/md5skeleton.h"
 
 #include "script/container.h"
 
 #include <vorn/base/error.h>
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/memorymanager.h>
 #include <vorn/func/filestream.h>
 
@@ -180,7 +182,11 @@ static bool ReadNamed(CContainer& root, CMD5Anim& anim, const char* name) {
     anim.Clear();
     const char* reason = "";
     EReadResult r = Read(root, anim, &reason);
-    if (r == ReadFailure || r == ReadWithWarning) LogF("[ANIMMODEL] '%s': %s\n", name ? name : "", reason);
+    if (r == ReadFailure || r == ReadWithWarning) {
+        LogF("[ANIMMODEL] '%s': %s\n", name ? name : "", reason);
+        NVorn::RecordProblem(r == ReadFailure ? NVorn::ESeverity::Error : NVorn::ESeverity::Warning, name, 0, 0,
+                             reason);
+    }
     if (r == ReadOk || r == ReadWithWarning) return true;
     anim.Clear();
     return false;
@@ -198,6 +204,7 @@ bool ParseMD5Anim(const unsigned char* data, int size, const char* name, CMD5Ani
         return ReadNamed(root, anim, name);
     } catch (const NVorn::CError& e) {
         LogF("[ANIMMODEL] '%s': %s\n", name ? name : "", e.Text());
+        NVorn::RecordProblem(NVorn::ESeverity::Error, name, 0, 0, e.Text());
         anim.Clear();
         return false;
     }
@@ -209,7 +216,12 @@ bool LoadMD5Anim(const char* path, CMD5Anim& anim) {
     int size = 0;
     uint8_t* data = NVorn::ReadWholeFile(path, &size);
     if (!data) return false;
-    bool ok = ParseMD5Anim(data, size, path, anim);
+    bool ok = IsMD5Text(data, size, path, "animation") && ParseMD5Anim(data, size, path, anim);
     VORN_FREE(data);
+    if (ok && anim.m_frames.Count() == 0) {
+        NVorn::ReportProblem(NVorn::ESeverity::Error, path, 0, 0, "not an MD5 animation: it holds no frames");
+        anim.Clear();
+        ok = false;
+    }
     return ok;
 }

@@ -5,6 +5,7 @@
 
 #include <vorn/base/error.h>
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/memorymanager.h>
 #include <vorn/base/sys.h>
 #include <vorn/func/filestream.h>
@@ -180,7 +181,25 @@ bool ParseMD5Mesh(const unsigned char* data, int size, const char* name, CMD5Mes
         ReadMD5Mesh(root, mesh, size);
     } catch (const NVorn::CError& e) {
         LogF("[ANIMMODEL] '%s': %s\n", name ? name : "", e.Text());
+        NVorn::RecordProblem(NVorn::ESeverity::Error, name, 0, 0, e.Text());
         mesh.Clear();
+        return false;
+    }
+    return true;
+}
+
+// Empty and foreign files name themselves: every MD5 text opens with its
+// "MD5Version" line.
+bool IsMD5Text(const unsigned char* data, int size, const char* path, const char* kind) {
+    int i = 0;
+    while (i < size && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n')) ++i;
+    if (i == size) {
+        NVorn::ReportProblem(NVorn::ESeverity::Error, path, 0, 0, "empty MD5 %s file", kind);
+        return false;
+    }
+    if (size - i < 10 || memcmp(data + i, "MD5Version", 10) != 0) {
+        NVorn::ReportProblem(NVorn::ESeverity::Error, path, 1, 1, "not an MD5 %s (it does not start with \"MD5Version\")",
+                             kind);
         return false;
     }
     return true;
@@ -193,8 +212,14 @@ bool LoadMD5Mesh(const char* path, CMD5Mesh& mesh) {
     int size = 0;
     uint8_t* data = NVorn::ReadWholeFile(path, &size);
     if (!data) return false;
-    bool ok = ParseMD5Mesh(data, size, path, mesh);
+    bool ok = IsMD5Text(data, size, path, "mesh") && ParseMD5Mesh(data, size, path, mesh);
     VORN_FREE(data);
+    if (ok && (mesh.m_joints.Count() == 0 || mesh.m_indices.Count() == 0)) {
+        NVorn::ReportProblem(NVorn::ESeverity::Error, path, 0, 0, "not an MD5 mesh: it holds no %s",
+                             mesh.m_joints.Count() == 0 ? "joints" : "triangles");
+        mesh.Clear();
+        ok = false;
+    }
     if (ok) {
         int64_t ticksPerMs = NVorn::GetFrequency() / 1000;
         if (ticksPerMs <= 0) ticksPerMs = 1;

@@ -14,6 +14,8 @@
 #include <vorn/func/growarray.h>
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
+#include <vorn/base/sys.h>
 #include <vorn/base/memorymanager.h>
 #include <vorn/func/filestream.h>
 
@@ -214,8 +216,13 @@ private:
 
     void ReportFindings() {
         int read = m_notes.Count();
-        if (!m_result.clean)
+        if (!m_result.clean) {
             NVorn::LogF("[MIDI] '%s': %s at byte %d; %d notes read\n", m_name, m_fault, m_faultAt, read);
+            // Nothing read is an error; a damaged tail after notes, a warning.
+            char message[256];
+            NVorn::StrFormat(message, sizeof message, "%s at byte %d; %d notes read", m_fault, m_faultAt, read);
+            NVorn::RecordProblem(read ? NVorn::ESeverity::Warning : NVorn::ESeverity::Error, m_name, 0, 0, message);
+        }
         m_result.fileTickSeconds = FileTickSeconds();
         double tick = m_result.fileTickSeconds;
         bool differs = tick > 0 && std::fabs(tick - kMidiSecondsPerTick) > kMidiSecondsPerTick * 1e-4;
@@ -253,9 +260,10 @@ bool LoadMidiFile(const char* path, CDynamicArray<CMidiNote>& notes) {
         NVorn::LogF("[MIDI] Couldn't read '%s'\n", path);
         return false;
     }
-    ParseMidiFile(data, size, path, notes);
+    CMidiParseResult result = ParseMidiFile(data, size, path, notes);
     VORN_FREE(data);
-    return true;
+    // A foreign or empty file gives no notes and says so: the load failed.
+    return result.clean || notes.Count() > 0;
 }
 
 void NormaliseMidiLevels(CDynamicArray<CMidiNote>& notes) {

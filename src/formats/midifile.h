@@ -39,7 +39,8 @@ CMidiParseResult ParseMidiFile(const uint8_t* data, int size, const char* name,
                                NVorn::CDynamicArray<CMidiNote>& notes);
 
 // Reads and parses the file at path; false (and no notes) when it cannot be
-// opened or read, with a log line naming it.
+// opened or read, or is damaged so that no note could be read (an empty or
+// foreign file), with a log line naming it.
 bool LoadMidiFile(const char* path, NVorn::CDynamicArray<CMidiNote>& notes);
 
 // Sets each level to (note - lo) / (hi - lo) over the list's lowest and

@@ -240,7 +240,10 @@ bool CModel::LoadLWO(const char* path) {
     uint8_t* data = NVorn::ReadWholeFile(path, &size);
     if (!data) return false;
     NVorn::CLWObject object;
-    object.Parse(data, size, path);
+    if (!object.Parse(data, size, path)) {
+        VORN_FREE(data);
+        return false;
+    }
     object.Process();
     ConvertLWO(object);
     object.Clear();

@@ -10,10 +10,13 @@
 
 #include <vorn/base/log.h>
 #include <vorn/base/memorymanager.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/sys.h>
 #include <vorn/func/filestream.h>
 
 #include <GL/glew.h>
+
+#include <cstring>
 
 using namespace NVorn;
 
@@ -45,7 +48,11 @@ bool SplitShaderFile(CStream& stream, const char* name, char* vertexText, char* 
     int lineNumber = 0;
     while (stream.IsOpen() && !stream.IsEnd()) {
         bool truncated = false;
+        int before = stream.GetPosition();
         stream.ReadLineN(line, COGLDevice::kMaxShaderLine, &truncated);
+        // A read that makes no progress (a source that shrank or failed)
+        // ends the file: waiting for its end would never finish.
+        if (stream.GetPosition() == before && before >= 0) break;
         ++lineNumber;
         if (truncated && !warnedLine) {
             LogF("[OPENGL] '%s' line %d is longer than %d bytes: cut\n", name, lineNumber,
@@ -74,6 +81,19 @@ bool SplitShaderFile(CStream& stream, const char* name, char* vertexText, char* 
 CProgram* COGLDevice::LoadProgram(const char* path) {
     CFileReader reader(path);
     if (!reader.IsOpen()) return nullptr;
+    // Empty and binary files are no shader text: say so instead of handing
+    // the compiler something that fails with an anonymous syntax error.
+    if (reader.GetSize() == 0) {
+        ReportProblem(ESeverity::Error, path, 0, 0, "empty shader file");
+        return nullptr;
+    }
+    char head[4096];
+    int got = reader.Read(head, sizeof head);
+    if (got > 0 && memchr(head, 0, static_cast<size_t>(got))) {
+        ReportProblem(ESeverity::Error, path, 0, 0, "not a shader: the file holds binary data");
+        return nullptr;
+    }
+    reader.Seek(0, 0);
     return CompileProgram(reader, path);
 }
 

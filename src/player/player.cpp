@@ -11,12 +11,15 @@
 #include "gfx/ogldevice.h"
 #include "player/screenhooks.h"
 #include "player/showcheck.h"
+#include "player/soundcheck.h"
+#include "player/stopsignal.h"
 #include "timeline/showclocks.h"
 #include "sound/sound.h"
 #include "player/version.h"
 
 #include <vorn/base/log.h>
 #include <vorn/base/memorymanager.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/sys.h>
 #include <vorn/ext/loader/tga/tgaformat.h>
 #include <vorn/func/filestream.h>
@@ -52,16 +55,26 @@ void CheckMachine(CFlyCamera& camera) {
     NVorn::Log("WHAT COMPUTER IS THIS?\n");
 }
 
-// The show needs data/script.txt in the working directory.
-bool ScriptIsHere() {
+// The show needs data/script.txt in the working directory, a regular file
+// (a device or a pipe would never end; the reader refuses and reports it).
+// 0 when it is there, else the run's exit status: 2 in check mode for a
+// script that is there but not a file, 1 otherwise. An empty script is
+// only a warning: the show has nothing to play, but nothing is broken.
+int CheckScript(bool check) {
     NVorn::CFileReader probe(CDemoSystem::kDefaultScript);
-    if (probe.IsOpen()) return true;
+    if (probe.IsOpen()) {
+        if (probe.GetSize() == 0)
+            NVorn::ReportProblem(NVorn::ESeverity::Warning, CDemoSystem::kDefaultScript, 0, 0,
+                                 "the script is empty: the show has nothing to play");
+        return 0;
+    }
+    if (!probe.WasMissing()) return check ? 2 : 1;
     char folder[4096];
     if (!getcwd(folder, sizeof(folder))) strcpy(folder, "?");
     NVorn::LogF("[DEMOSYS] Cannot open %s in the folder '%s': start the player in the folder that holds the "
                 "show's data/\n",
                 CDemoSystem::kDefaultScript, folder);
-    return false;
+    return 1;
 }
 
 // Opens the device and checks the extensions; false ends the run with -1.
@@ -191,6 +204,7 @@ int RunCheck(CDemoSystem& demo) {
         // A script error logged its located line already (and so is listed).
         NVorn::LogF("FATAL: %s\n", e.Text());
     }
+    CheckSoundtrack(CDemoSystem::kSoundtrack);
     // The report runs with the collector stopped, so it does not list itself.
     errors.Stop();
     int problems = ReportShowCheck(demo, errors);
@@ -201,7 +215,8 @@ int RunCheck(CDemoSystem& demo) {
 } // namespace
 
 int RunPlayer(const CPlayerOptions& options) {
-    if (!ScriptIsHere()) return 1;
+    InstallStopSignals();
+    if (int status = CheckScript(options.check)) return status;
     NVorn::RegisterImageFormats();
     RegisterEffectClasses();
 
@@ -266,7 +281,7 @@ int RunPlayer(const CPlayerOptions& options) {
     bool failed = false;
     camera.Reset();
     for (;;) {
-        if (g_device->IsKeyDown(kKeyEscape)) break;
+        if (g_device->IsKeyDown(kKeyEscape) || StopRequested()) break;
         VORN_ASSERT(NVorn::CheckMemory(true));
         previous = current;
         current = static_cast<double>(NVorn::GetCounter() - loopStart) / frequency;
@@ -301,5 +316,10 @@ int RunPlayer(const CPlayerOptions& options) {
     }
     stats.Log();
     g_device->Close();
+    // Stopped by a signal: closed cleanly, and the status says it was cut.
+    if (StopRequested() && !(capture && complete)) {
+        NVorn::LogF("[PLAYER] Stopped by signal %d\n", StopSignal());
+        return 128 + StopSignal();
+    }
     return complete ? 0 : 1;
 }

@@ -6,6 +6,13 @@
 // reported with file, line and column and the line quoted; limits (line
 // length, token length, value count, include depth) are enforced with a
 // warning, never by writing past a buffer.
+//
+// Caps: a line holds 65,535 characters, a token 16,383, a line 64 values;
+// includes nest 32 deep and one parse splices in at most 1,024 files; blocks
+// nest 256 deep; and the whole script, includes counted, may hold at most
+// 16 MiB (kMaxScriptBytes: a show's script is a few kilobytes, and every
+// line becomes tree nodes and effects): past it the parse stops with an
+// error located where the cap was crossed.
 // Depends on: container, variant, streams, file streams, log, memory manager.
 #include "script/container.h"
 
@@ -28,6 +35,7 @@ const int kMaxValues = 64;
 const int kMaxToken = 16383;       // characters of one word or quoted string
 const int kMaxIncludeDepth = 32;
 const int kMaxIncludes = 1024;     // files spliced in by one parse, nested or not
+const long long kMaxScriptBytes = 16ll << 20; // the script and its includes, together
 // Blocks inside blocks, across included files. Every consumer of the tree
 // walks it recursively; no show nests more than a handful of levels.
 const int kMaxNesting = 256;
@@ -61,6 +69,7 @@ struct CParseContext {
     String names[kMaxIncludeDepth + 1]; // the same as written, for messages
     int depth = 0;
     int includes = 0;
+    long long bytes = 0; // read so far by the parse and its includes
     char* line = nullptr;  // shared line buffer, kLineBufferSize bytes
     char* token = nullptr; // kMaxToken + 1 bytes
 };
@@ -140,6 +149,11 @@ bool CFileParser::ReadLine(NVorn::CStream& stream) {
                 m_chunkLen = 0;
                 return false;
             }
+            m_ctx.bytes += m_chunkLen;
+            if (m_ctx.bytes > kMaxScriptBytes)
+                Fail(m_length, String::Formatted("the script and its includes hold more than %lld MiB: too large to "
+                                                 "be a show",
+                                                 kMaxScriptBytes >> 20));
         }
         uint8_t c = m_chunk[m_chunkPos++];
         if (c == '\r' || c == '\n') return m_chunkPos < m_chunkLen || !stream.IsEnd();

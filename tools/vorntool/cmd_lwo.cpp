@@ -18,11 +18,15 @@ static int RunLwo(int argc, char** argv) {
     int size = 0;
     uint8_t* data = NVorn::ReadWholeFile(argv[0], &size);
     if (!data) {
-        printf("error: cannot open %s\n", argv[0]);
+        printf("error: cannot open %s%s\n", argv[0], ProblemSuffix());
         return 1;
     }
     NVorn::CLWObject object;
-    object.Parse(data, size, argv[0]);
+    if (!object.Parse(data, size, argv[0])) {
+        printf("error: cannot read %s%s\n", argv[0], ProblemSuffix());
+        VORN_FREE(data);
+        return 1;
+    }
     object.Process();
     printf("layers %d\n", object.GetLayerCount());
     for (int li = 0; li < object.GetLayerCount(); ++li) {

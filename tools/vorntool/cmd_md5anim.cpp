@@ -14,7 +14,7 @@ static int RunMD5Anim(int argc, char** argv) {
     }
     CMD5Anim anim;
     if (!LoadMD5Anim(argv[0], anim)) {
-        printf("error: cannot read %s\n", argv[0]);
+        printf("error: cannot read %s%s\n", argv[0], ProblemSuffix());
         return 1;
     }
     anim.m_playMode = CMD5Anim::ModeLoop;

@@ -13,7 +13,7 @@ static int RunMD5Mesh(int argc, char** argv) {
     }
     CMD5Mesh mesh;
     if (!LoadMD5Mesh(argv[0], mesh)) {
-        printf("error: cannot read %s\n", argv[0]);
+        printf("error: cannot read %s%s\n", argv[0], ProblemSuffix());
         return 1;
     }
     printf("joints %d\n", mesh.m_joints.Count());

@@ -19,7 +19,7 @@ static int RunMidi(int argc, char** argv) {
     int size = 0;
     uint8_t* data = NVorn::ReadWholeFile(argv[0], &size);
     if (!data) {
-        printf("error: cannot read %s\n", argv[0]);
+        printf("error: cannot read %s%s\n", argv[0], ProblemSuffix());
         return 1;
     }
     NVorn::CDynamicArray<CMidiNote> notes;

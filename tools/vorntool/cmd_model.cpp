@@ -13,7 +13,7 @@ static int RunModel(int argc, char** argv) {
     }
     CModel model;
     if (!model.LoadLWO(argv[0])) {
-        printf("error: cannot open %s\n", argv[0]);
+        printf("error: cannot open %s%s\n", argv[0], ProblemSuffix());
         return 1;
     }
     printf("meshes %d\n", model.GetMeshCount());

@@ -23,7 +23,7 @@ static int RunScene(int argc, char** argv) {
     NVorn::CFileReader reader(argv[0]);
     CScene scene;
     if (!scene.Load(reader)) {
-        printf("error: cannot open %s\n", argv[0]);
+        printf("error: cannot open %s%s\n", argv[0], ProblemSuffix());
         return 1;
     }
     float t = static_cast<float>(atof(argv[1]));

@@ -4,6 +4,7 @@
 // effect read, effect blocks whose keyword has no class, parse warnings.
 // Exit status 2 when there is any such finding.
 #include "command.h"
+#include "formats/cachepolicy.h"
 
 #include "timeline/demosystem.h"
 #include "effects/effect_group.h"
@@ -36,6 +37,8 @@ int RunTimeline(int argc, char** argv) {
         return 1;
     }
     RegisterEffectClasses();
+    // An inspector never writes into the show it inspects.
+    SetCacheWriting(false);
     CDemoSystem demo;
     try {
         if (!demo.LoadScript(argv[0])) {

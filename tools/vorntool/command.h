@@ -17,3 +17,11 @@ struct CToolCommand {
     Runner run;
     CToolCommand* next;
 };
+
+// The message of the first error a reader reported on the problem channel
+// during this run ("" when none): a failing command appends it to its one
+// "error: ..." line, so the line says why.
+const char* FirstProblem();
+
+// ": <why>" for a failing command's error line, or "" when nothing was reported.
+const char* ProblemSuffix();

@@ -4,6 +4,7 @@
 
 #include <vorn/base/error.h>
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,19 @@ class CStderrSink : public NVorn::CLogSink {
 public:
     void Write(const char* text) override { fputs(text, stderr); }
 };
+
+// Keeps the first error for the command's own error line.
+class CFirstProblem : public NVorn::CProblemSink {
+public:
+    void OnProblem(const NVorn::SProblem& problem) override {
+        if (problem.severity != NVorn::ESeverity::Error || m_text[0]) return;
+        snprintf(m_text, sizeof m_text, "%s", problem.message);
+        snprintf(m_suffix, sizeof m_suffix, ": %s", problem.message);
+    }
+    char m_text[1024] = "";
+    char m_suffix[1030] = "";
+};
+CFirstProblem g_firstProblem;
 
 int Usage(FILE* out) {
     fprintf(out, "usage: vorntool COMMAND [ARGS]\n\ncommands:\n");
@@ -37,6 +51,9 @@ int Usage(FILE* out) {
 }
 } // namespace
 
+const char* FirstProblem() { return g_firstProblem.m_text; }
+const char* ProblemSuffix() { return g_firstProblem.m_suffix; }
+
 CToolCommand::CToolCommand(const char* n, const char* u, const char* s, Runner r)
     : name(n), usage(u), summary(s), run(r), next(g_commands) {
     g_commands = this;
@@ -46,6 +63,7 @@ int main(int argc, char** argv) {
     // Static storage never destroyed: the leak report at exit still logs.
     alignas(CStderrSink) static unsigned char storage[sizeof(CStderrSink)];
     NVorn::AddLogSink(new (storage) CStderrSink());
+    NVorn::AddProblemSink(&g_firstProblem);
     if (argc < 2) return Usage(stderr);
     if (!strcmp(argv[1], "-h") || !strcmp(argv[1], "--help") || !strcmp(argv[1], "help")) return Usage(stdout);
     for (const CToolCommand* c = g_commands; c; c = c->next) {

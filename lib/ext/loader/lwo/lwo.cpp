@@ -8,6 +8,7 @@
 #include <vorn/ext/loader/lwo/lwo.h>
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/memorymanager.h>
 
 #include <cmath>
@@ -122,9 +123,27 @@ bool CLWObject::HasSurfaceWithTag(int tag) const {
 }
 
 // Checks the FORM header, then walks the chunks and records those a layer needs.
-void CLWObject::Parse(const uint8_t* buffer, int size, const char* fileName) {
-    if (!buffer || size < 12) return;
-    if (U4(buffer) != kFORM || U4(buffer + 4) != static_cast<uint32_t>(size - 8) || U4(buffer + 8) != kLWO2) return;
+bool CLWObject::Parse(const uint8_t* buffer, int size, const char* fileName) {
+    const char* name = fileName ? fileName : "object";
+    if (!buffer || size <= 0) {
+        ReportProblem(ESeverity::Error, name, 0, 0, "empty object file");
+        return false;
+    }
+    if (size < 12 || U4(buffer) != kFORM) {
+        ReportProblem(ESeverity::Error, name, 0, 0, "not a LightWave object (no \"FORM\" header)");
+        return false;
+    }
+    if (U4(buffer + 8) != kLWO2) {
+        char type[5];
+        ChunkName(U4(buffer + 8), type);
+        ReportProblem(ESeverity::Error, name, 0, 0, "not a LightWave LWO2 object (form type \"%s\")", type);
+        return false;
+    }
+    if (U4(buffer + 4) != static_cast<uint32_t>(size - 8)) {
+        ReportProblem(ESeverity::Error, name, 0, 0, "object header says %u bytes, the file holds %d: truncated or padded",
+                      U4(buffer + 4) + 8, size);
+        return false;
+    }
     Clear();
     m_fileName = fileName ? fileName : "";
     CLWLayer* current = nullptr;
@@ -161,6 +180,7 @@ void CLWObject::Parse(const uint8_t* buffer, int size, const char* fileName) {
         }
         pos += 8 + n + (n & 1);
     }
+    return true;
 }
 
 // The tag strings, pointing into the caller's buffer.

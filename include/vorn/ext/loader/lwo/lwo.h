@@ -112,8 +112,10 @@ public:
 
     // Walks the file and records chunks; does nothing unless the buffer
     // starts with a valid "FORM" header of type "LWO2" whose size is the
-    // buffer's. fileName only names the file in log lines.
-    void Parse(const uint8_t* buffer, int size, const char* fileName = nullptr);
+    // buffer's, and then returns false with one problem line naming the file
+    // (empty, not an IFF file, another form type, wrong size). fileName names
+    // the file in log lines.
+    bool Parse(const uint8_t* buffer, int size, const char* fileName = nullptr);
     // Processes each layer's chunks (POLS, PNTS, PTAG, VMAP, VMAD), then
     // computes the normals.
     void Process();

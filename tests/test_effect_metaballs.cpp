@@ -224,16 +224,17 @@ TEST_F(MetaBallsTest, BallsWithoutTransformsSitTogetherAtTheOrigin) {
     EXPECT_EQ(DiscErrors(320, 240, r, 1.5f), 0) << r;
 }
 
-TEST_F(MetaBallsTest, WithoutACameraTheLensReadRaisesAVariantTypeError) {
+// A camera nobody publishes is reported once at the effect's line; nothing
+// is drawn and the show goes on.
+TEST_F(MetaBallsTest, WithoutACameraNothingIsDrawnAndTheCameraIsReported) {
     CCaptureSink sink;
     Build("metaballs {\n  camera \"nobody\"\n}\n");
-    try {
-        Frame(0);
-        ADD_FAILURE() << "no error";
-    } catch (const NVorn::CError& e) {
-        EXPECT_STREQ(e.Text(), "Variant type error");
-    }
-    EXPECT_TRUE(sink.Contains("nobody.nearplane")) << sink.Text();
+    ASSERT_NO_THROW(Frame(0));
+    ASSERT_NO_THROW(Frame(0.1f));
+    EXPECT_TRUE(sink.Contains("test.txt:1: error: \"camera\" names 'nobody.nearplane', which is not published"))
+        << sink.Text();
+    std::string text = sink.Text();
+    EXPECT_EQ(text.find("nobody.nearplane"), text.rfind("nobody.nearplane")) << text;
 }
 
 class MetaBallsWithoutProgramTest : public MetaBallsTest {

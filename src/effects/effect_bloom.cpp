@@ -67,7 +67,7 @@ public:
         CEffect::Update(t, a);
         m_effectiveFactor = m_factor;
         if (!m_factorFrom.IsEmpty()) m_effectiveFactor = LookupNumber(*this, "factorfrom", m_factorFrom);
-        if (!m_factorModifier.IsEmpty()) m_effectiveFactor *= LookupNumber(*this, "factormodifyer", m_factorModifier);
+        if (!m_factorModifier.IsEmpty()) m_effectiveFactor *= LookupNumber(*this, "factormodifyer", m_factorModifier, 1.0f);
     }
 
     void Render(float, float) override {

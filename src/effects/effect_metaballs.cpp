@@ -68,7 +68,13 @@ public:
 
     void Render(float, float) override {
         // The lens: near and far distances and the vertical field of view, numbers
-        // the camera must publish (anything else is a script error).
+        // the camera must publish (anything else is a script error). Without
+        // the camera (reported once) there is no view to cast rays from.
+        CVariant lens;
+        if (!owner || !owner->LookupValue(m_nearPath, lens)) {
+            LookupNumber(*this, "camera", m_nearPath);
+            return;
+        }
         float n = LookupNumber(*this, "camera", m_nearPath);
         // The far distance is checked like the others; the rays do not need it.
         LookupNumber(*this, "camera", m_farPath);

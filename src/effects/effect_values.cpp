@@ -7,6 +7,11 @@
 #include "timeline/demosystem.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
+
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -16,19 +21,35 @@ const char* KindName(int kind) {
     return kind >= 0 && kind <= CVariant::kPointer ? kNames[kind] : "unknown";
 }
 
+// True the first time a reading effect's key misses its value: the report
+// is made once, not every frame.
+bool FirstMiss(const CEffect& reader, const char* key) {
+    static std::mutex lock;
+    static std::set<std::string> reported;
+    std::string id = std::to_string(reinterpret_cast<uintptr_t>(&reader)) + "/" + key;
+    std::lock_guard<std::mutex> hold(lock);
+    return reported.insert(id).second;
+}
+
 } // namespace
 
-float LookupNumber(CEffect& reader, const char* key, const NVorn::String& path) {
+float LookupNumber(CEffect& reader, const char* key, const NVorn::String& path, float fallback) {
     CVariant value;
     bool found = reader.owner && reader.owner->LookupValue(path, value);
     int kind = value.GetKind();
     if (kind == CVariant::kInt || kind == CVariant::kFloat) return value.ToFloat();
+    if (!found) {
+        if (FirstMiss(reader, key))
+            NVorn::ReportProblem(NVorn::ESeverity::Error, reader.sourceFile.CStr(), reader.sourceLine, 0,
+                                 "\"%s\" names '%s', which is not published (no such effect or value yet); %s "
+                                 "'%s' uses %g instead",
+                                 key, path.CStr(), reader.GetKeyword(), reader.name.CStr(), fallback);
+        return fallback;
+    }
     // The raised text stays the constant one; the log line and the error's
     // location tell the author which line to fix.
     NVorn::String detail = NVorn::String::Formatted(
-        "\"%s\" names '%s', which %s", key, path.CStr(),
-        found ? NVorn::String::Formatted("holds %s, not a number", KindName(kind)).CStr()
-              : "is not published (no such effect or value yet)");
+        "\"%s\" names '%s', which holds %s, not a number", key, path.CStr(), KindName(kind));
     CScriptError error("Variant type error", reader.sourceFile, reader.sourceLine, 0, detail);
     error.effect = reader.GetKeyword();
     error.effectName = reader.name;

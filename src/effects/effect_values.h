@@ -8,7 +8,9 @@
 #include <vorn/func/string.h>
 
 // The number published under path ("effect.value"), converted to float. A
-// value that is neither an integer nor a float (a missing one included)
-// raises "Variant type error", located at the reading effect's script line,
-// after one "SCRIPT:" log line naming the key and the path.
-float LookupNumber(CEffect& reader, const char* key, const NVorn::String& path);
+// value of another kind raises "Variant type error", located at the reading
+// effect's script line, after one "SCRIPT:" log line naming the key and the
+// path. A value that is not published (its effect is missing, or failed to
+// load the file it publishes from) is reported once per reading effect and
+// key, and fallback stands in for it: the show goes on.
+float LookupNumber(CEffect& reader, const char* key, const NVorn::String& path, float fallback = 0.0f);

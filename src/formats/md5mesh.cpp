@@ -214,9 +214,9 @@ bool LoadMD5Mesh(const char* path, CMD5Mesh& mesh) {
     if (!data) return false;
     bool ok = IsMD5Text(data, size, path, "mesh") && ParseMD5Mesh(data, size, path, mesh);
     VORN_FREE(data);
-    if (ok && (mesh.m_joints.Count() == 0 || mesh.m_indices.Count() == 0)) {
-        NVorn::ReportProblem(NVorn::ESeverity::Error, path, 0, 0, "not an MD5 mesh: it holds no %s",
-                             mesh.m_joints.Count() == 0 ? "joints" : "triangles");
+    // An animation read as a mesh (the two swapped) gives no joints.
+    if (ok && mesh.m_joints.Count() == 0) {
+        NVorn::ReportProblem(NVorn::ESeverity::Error, path, 0, 0, "not an MD5 mesh: it holds no joints");
         mesh.Clear();
         ok = false;
     }

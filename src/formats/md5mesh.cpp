@@ -189,7 +189,20 @@ bool ParseMD5Mesh(const unsigned char* data, int size, const char* name, CMD5Mes
 }
 
 // Empty and foreign files name themselves: every MD5 text opens with its
-// "MD5Version" line.
+// "MD5Version" line, and each kind has a block the other lacks (a mesh its
+// "joints", an animation its "baseframe"), so swapped files are told apart.
+namespace {
+bool HasBlock(const unsigned char* data, int size, const char* keyword) {
+    int n = static_cast<int>(strlen(keyword));
+    for (int i = 0; i + n <= size; ++i) {
+        if (i > 0 && data[i - 1] != '\n') continue;
+        if (memcmp(data + i, keyword, static_cast<size_t>(n)) != 0) continue;
+        if (i + n == size || data[i + n] == ' ' || data[i + n] == '\t' || data[i + n] == '{') return true;
+    }
+    return false;
+}
+} // namespace
+
 bool IsMD5Text(const unsigned char* data, int size, const char* path, const char* kind) {
     int i = 0;
     while (i < size && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n')) ++i;
@@ -200,6 +213,15 @@ bool IsMD5Text(const unsigned char* data, int size, const char* path, const char
     if (size - i < 10 || memcmp(data + i, "MD5Version", 10) != 0) {
         NVorn::ReportProblem(NVorn::ESeverity::Error, path, 1, 1, "not an MD5 %s (it does not start with \"MD5Version\")",
                              kind);
+        return false;
+    }
+    bool mesh = strcmp(kind, "mesh") == 0;
+    const char* block = mesh ? "joints" : "baseframe";
+    if (!HasBlock(data, size, block)) {
+        NVorn::ReportProblem(NVorn::ESeverity::Error, path, 0, 0, "not an MD5 %s: it has no \"%s\" block%s", kind, block,
+                             HasBlock(data, size, mesh ? "baseframe" : "joints")
+                                 ? (mesh ? " (it is an animation)" : " (it is a mesh)")
+                                 : "");
         return false;
     }
     return true;

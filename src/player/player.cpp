@@ -10,6 +10,7 @@
 #include "player/framestats.h"
 #include "gfx/ogldevice.h"
 #include "player/screenhooks.h"
+#include "player/recordedproblems.h"
 #include "player/showcheck.h"
 #include "player/soundcheck.h"
 #include "player/stopsignal.h"
@@ -198,6 +199,7 @@ double CaptureEnd(const CPlayerOptions& options) {
 int RunCheck(CDemoSystem& demo) {
     bool loaded = false;
     CErrorLineSink errors;
+    CRecordedProblems recorded;
     try {
         loaded = demo.Load();
     } catch (const NVorn::CError& e) {
@@ -207,7 +209,8 @@ int RunCheck(CDemoSystem& demo) {
     CheckSoundtrack(CDemoSystem::kSoundtrack);
     // The report runs with the collector stopped, so it does not list itself.
     errors.Stop();
-    int problems = ReportShowCheck(demo, errors);
+    recorded.Stop();
+    int problems = ReportShowCheck(demo, errors, recorded.ReportUnlogged(errors));
     if (!loaded) NVorn::Log("[CHECK] the show did not load\n");
     return problems || !loaded ? 2 : 0;
 }

@@ -63,8 +63,8 @@ void CErrorLineSink::Stop() {
 }
 
 // Parse warnings reach the report as the "SCRIPT:" lines they logged.
-int ReportShowCheck(const CDemoSystem& demo, const CErrorLineSink& errors) {
-    int problems = 0;
+int ReportShowCheck(const CDemoSystem& demo, const CErrorLineSink& errors, int earlier) {
+    int problems = earlier;
     for (int i = 0; i < errors.GetCount(); ++i, ++problems) NVorn::LogF("[CHECK] logged: %s\n", errors.GetLine(i));
     const NVorn::CDynamicArray<CScriptFinding>& unread = demo.GetUnreadLines();
     for (int i = 0; i < unread.Count(); ++i, ++problems) {

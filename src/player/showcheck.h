@@ -35,4 +35,5 @@ private:
 bool IsErrorLine(const char* line);
 
 // Logs the "[CHECK]" report; returns the number of problems (0: clean).
-int ReportShowCheck(const CDemoSystem& demo, const CErrorLineSink& errors);
+// earlier: problems the caller already listed, counted in the summary.
+int ReportShowCheck(const CDemoSystem& demo, const CErrorLineSink& errors, int earlier = 0);

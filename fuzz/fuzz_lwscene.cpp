@@ -1,6 +1,9 @@
-// fuzz_lwscene.cpp - scene text of any shape loads, and every query on it
-// terminates with finite results for finite channel values.
+// fuzz_lwscene.cpp - scene text of any shape loads (through the stream
+// load with its header check, then as text whatever the header), and every
+// query on it terminates with finite results for finite channel values.
 #include "formats/lwscene.h"
+
+#include <vorn/func/stream.h>
 
 #include <cmath>
 #include <cstddef>
@@ -8,7 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CScene scene;
-    scene.LoadText(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    NVorn::CMemoryReader stream(data, static_cast<int>(size));
+    if (!scene.Load(stream)) scene.LoadText(reinterpret_cast<const char*>(data), static_cast<int>(size));
     const float times[] = {-1.5f, 0.0f, 0.7f, 3.0f};
     for (float t : times) {
         for (int i = 0; i < scene.GetObjectCount() && i < 16; ++i) {

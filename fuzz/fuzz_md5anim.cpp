@@ -1,6 +1,7 @@
 // fuzz_md5anim.cpp - any animation text loads or fails cleanly; one that
 // loads samples and drives a skeleton of a different joint count at many
 // times without reading outside its arrays.
+#include "formats/md5mesh.h"
 #include "formats/md5skeleton.h"
 
 #include <cstddef>
@@ -8,6 +9,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CMD5Anim anim;
+    // The file-level check (empty, foreign, swapped) must hold on any bytes;
+    // the parse runs whatever it says, so that the fuzzer reaches it.
+    IsMD5Text(data, static_cast<int>(size), "fuzz.md5anim", "animation");
     if (!ParseMD5Anim(data, static_cast<int>(size), "fuzz.md5anim", anim)) return 0;
     CVector3 p;
     CVector4 q;

@@ -12,6 +12,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CMD5Mesh mesh;
+    // The file-level check (empty, foreign, swapped) must hold on any bytes;
+    // the parse runs whatever it says, so that the fuzzer reaches it.
+    IsMD5Text(data, static_cast<int>(size), "fuzz.md5mesh", "mesh");
     if (!ParseMD5Mesh(data, static_cast<int>(size), "fuzz.md5mesh", mesh)) return 0;
     if (mesh.FindBadReference()) __builtin_trap();
     CSkeleton skeleton;

@@ -7,6 +7,12 @@
 //
 // Greet space: letter i covers x from w*i to w*(i+1), y from 0 (bottom) to h
 // (top), z = 0; the font's glyph cell maps onto it whole.
+//
+// Caps: a greet holds at most 1,024 letters (kMaxGreetLetters; a greet is
+// typed letter by letter over its share of the path, and a longer line could
+// never be read): longer lines are cut, with a line at their script line.
+// The "textcolors" and "text" blocks grow geometrically (load time linear
+// in the script).
 // Depends on: effect base, demo system (palette, value look-ups), scene
 // (CScene), model (CModel ring), image (font pixels), device (state, texture,
 // program, lines), random generator, GLEW.
@@ -22,6 +28,7 @@
 #include <vorn/math/random.h>
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/sys.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/image.h>
@@ -34,6 +41,7 @@ using NVorn::String;
 
 namespace {
 
+const int kMaxGreetLetters = 1024;
 const float kPi = 3.1415927f;
 const float kTwoPi = 6.2831855f;
 const float kRingRadius = 2.25f;     // of the ring model, in its own units
@@ -130,9 +138,11 @@ public:
             m_colours[v * 4 + 2] = colour.z;
             m_colours[v * 4 + 3] = 1.0f;
         }
+        // Sized once: adding one index at a time would copy the array each time.
+        m_indices.SetCount(quads * 6, 0u);
         for (int q = 0; q < quads; ++q) {
             const unsigned order[6] = {0, 1, 3, 1, 2, 3};
-            for (unsigned k : order) m_indices.Add(static_cast<unsigned>(4 * q) + k);
+            for (int k = 0; k < 6; ++k) m_indices[q * 6 + k] = static_cast<unsigned>(4 * q) + order[k];
         }
         for (int i = 0; i < m_chars; ++i) LetterQuad(i, true);
         SetTexCoords(m_chars, kBlockU0, kBlockV0, kBlockU1, kBlockV1);
@@ -388,7 +398,7 @@ public:
             for (int i = 0; i < colours->GetChildCount(); ++i) {
                 CContainer* line = colours->GetChild(i);
                 String colourName = line->GetValue(0).ToString();
-                m_textColours.Add(owner->LookupColor(colourName, nullptr, 0, 1, 0, 1));
+                AddGrown(m_textColours, owner->LookupColor(colourName, nullptr, 0, 1, 0, 1));
             }
         }
         node.GetFloat("timeperletter", m_timePerLetter, 5.0f);
@@ -414,7 +424,16 @@ public:
         if (text) {
             for (int i = 0; i < text->GetChildCount(); ++i) {
                 CContainer* line = text->GetChild(i);
-                m_lines.Add(line->GetValueCount() > 0 ? line->GetValue(0).ToString() : String());
+                String greet = line->GetValueCount() > 0 ? line->GetValue(0).ToString() : String();
+                if (greet.Length() > kMaxGreetLetters) {
+                    NVorn::ReportProblem(NVorn::ESeverity::Warning, line->GetFile().CStr(), line->GetLine(), 0,
+                                         "gitstext: a greet of %d letters is more than the %d one can type: cut",
+                                         greet.Length(), kMaxGreetLetters);
+                    String cut;
+                    cut.Assign(greet.CStr(), kMaxGreetLetters);
+                    greet = cut;
+                }
+                AddGrown(m_lines, greet);
             }
         }
 

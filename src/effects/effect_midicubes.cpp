@@ -15,6 +15,7 @@
 #include <vorn/math/random.h>
 
 #include <vorn/base/log.h>
+#include <vorn/func/growarray.h>
 #include <vorn/base/sys.h>
 
 #include <GL/glew.h>
@@ -104,7 +105,7 @@ void CEffect_MidiCubes::ReadColors(CContainer& node) {
         CContainer* line = block->GetChild(i);
         const CVariant& colour = line->GetValue(0);
         if (colour.GetKind() == CVariant::kVector4) {
-            m_colors.Add(colour.ToVector4());
+            AddGrown(m_colors, colour.ToVector4());
         } else {
             NVorn::LogF("SCRIPT: %s:%d: a line of \"colors\" is no colour (r g b a); left out\n", line->GetFile().CStr(),
                         line->GetLine());

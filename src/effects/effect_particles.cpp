@@ -2,8 +2,14 @@
 // blended squares from one particle system, emitted on the effect's local
 // time, pushed by attractors and placed by the view matrix (or a published
 // one). Emitter and attractor positions may follow published matrices.
+//
+// Caps: at most 1,000,000 particles (CParticleSystem::kMaxParticles), and
+// particles x size^2 at most 100,000 square units (kMaxParticleArea): the
+// cost of a frame is the area the squares cover, and the bundled show's
+// clouds cover a few hundred. Past the area cap the particle count is
+// lowered to fit, with a line at the effect's script line.
 // Depends on: effect base, demo system (value look-ups, view matrix,
-// palette), particle system, container.
+// palette), particle system, container, problem channel.
 #include "timeline/effect.h"
 #include "effects/effect_registry.h"
 
@@ -11,9 +17,12 @@
 #include "effects/particles.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/func/classregistry.h>
 
 namespace {
+
+const double kMaxParticleArea = 100000.0;
 
 class CEffect_Particles : public CEffect {
 public:
@@ -38,6 +47,17 @@ public:
         if (maxParticles > CParticleSystem::kMaxParticles) {
             NVorn::LogF("[PARTICLES] %s:%d: maxparticles %d is more than %d: using %d\n", sourceFile.CStr(), sourceLine,
                         maxParticles, CParticleSystem::kMaxParticles, CParticleSystem::kMaxParticles);
+        }
+        if (maxParticles > CParticleSystem::kMaxParticles) maxParticles = CParticleSystem::kMaxParticles;
+        double area = static_cast<double>(maxParticles) * size * size;
+        if (area > kMaxParticleArea) {
+            int fit = static_cast<int>(kMaxParticleArea / (static_cast<double>(size) * size));
+            if (fit < 1) fit = 1;
+            NVorn::ReportProblem(NVorn::ESeverity::Warning, sourceFile.CStr(), sourceLine, 0,
+                                 "particles: %d particles of size %g cover %.0f square units, more than the %.0f a "
+                                 "frame can draw: using %d particles",
+                                 maxParticles, size, area, kMaxParticleArea, fit);
+            maxParticles = fit;
         }
         m_system.Setup(maxParticles, rate, size);
         m_system.SetBlendInTime(blendIn);

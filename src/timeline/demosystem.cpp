@@ -9,6 +9,7 @@
 #include "sound/sound.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/memorymanager.h>
 #include <vorn/base/sys.h>
 #include <vorn/func/classregistry.h>
@@ -70,6 +71,7 @@ bool CDemoSystem::Build(CContainer& root) {
     m_unread.Clear();
     m_unknown.Clear();
     m_warnings.Clear();
+    m_effectCapReported = false;
     for (int i = 0; i < root.GetWarnings().Count(); ++i) AddGrown(m_warnings, root.GetWarnings()[i]);
     // The whole file is the block of an implicit root group.
     m_root = CreateEffect("group", root);
@@ -96,6 +98,15 @@ String NodeName(CContainer& node) {
 } // namespace
 
 CEffect* CDemoSystem::CreateEffect(const char* keyword, CContainer& node) {
+    if (m_effects.Count() >= kMaxEffects) {
+        // Reported once; the rest of the script's effects are left out.
+        if (!m_effectCapReported)
+            NVorn::ReportProblem(NVorn::ESeverity::Error, node.GetFile().CStr(), node.GetLine(), 0,
+                                 "more than %d effects: this and every later effect is left out", kMaxEffects);
+        m_effectCapReported = true;
+        node.MarkUnknownEffect(); // its lines are not listed as unread: the one error covers them
+        return nullptr;
+    }
     uint64_t t0 = NVorn::GetCounter();
     NVorn::CRegistered* object = NVorn::CreateObject(keyword);
     CEffect* effect = dynamic_cast<CEffect*>(object);

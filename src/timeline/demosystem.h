@@ -6,6 +6,11 @@
 // The device-dependent steps (font and test textures at load, seek keys,
 // render-state reset and 2D overlay, the debug text of PrintInfo) run through
 // CDemoHooks; without hooks the demo system runs fully without a device.
+//
+// Caps: at most kMaxEffects (10,000) effects; every effect past it is left
+// out with one error at its script line (the bundled show has a few hundred,
+// and each effect holds its own buffers and draws every frame it is active).
+// The script's own caps are in the parser (container_parser.cpp).
 // Depends on: effect, container, show clock, sound, class registry.
 #pragma once
 
@@ -51,6 +56,7 @@ public:
     };
 
     static const char* const kDefaultScript;  // "data/script.txt"
+    static const int kMaxEffects = 10000;
     static const char* const kSoundtrack;     // the music that is the show clock
 
     CDemoSystem();
@@ -134,6 +140,7 @@ private:
     NVorn::CDynamicArray<CPaletteEntry> m_palette;
     CMatrix4 m_viewMatrix;
     bool m_started = false;
+    bool m_effectCapReported = false; // the effect cap was reported this load
     float m_showTime = 0;
 
     CShowClock* m_clock = nullptr;

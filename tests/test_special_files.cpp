@@ -254,4 +254,23 @@ TEST_F(SpecialFileCheck, TheScriptAsASpecialFile) {
     }
 }
 
+// An empty scene whose master channel drives a picture: the scene and the
+// missing value are each reported once, and the show plays to its end
+// instead of stopping at its first frame.
+TEST_F(SpecialFileCheck, AnEmptySceneDoesNotStopTheShow) {
+    std::string show = Copy("emptyscene");
+    MakeSpecial(EKind::Empty, show + "/data/scenes/s.lws");
+    WriteText(show + "/data/script.txt", "palette {\n  white (1 1 1 1)\n}\n"
+                                         "scene {\n  name clock\n  file \"scenes/s.lws\"\n}\n"
+                                         "picture {\n  size (64 64)\n  color white\n  alphacontrol \"clock.Dawn\"\n}\n");
+    CPlayerRun run =
+        RunPlayerIn(show, {"-windowed", "-capture", "frames", "-fps", "4", "-to", "2"}, kCheckLimit);
+    EXPECT_EQ(run.status, 0) << LastLines(run.output);
+    EXPECT_NE(run.output.find("[CAPTURE] 8 frames written"), std::string::npos) << LastLines(run.output);
+    EXPECT_NE(run.output.find("data/scenes/s.lws: error: empty scene file"), std::string::npos) << LastLines(run.output);
+    size_t first = run.output.find("'clock.Dawn', which is not published");
+    EXPECT_NE(first, std::string::npos) << LastLines(run.output);
+    EXPECT_EQ(first, run.output.rfind("'clock.Dawn', which is not published")) << "reported more than once";
+}
+
 } // namespace

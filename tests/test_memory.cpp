@@ -82,6 +82,30 @@ TEST(Memory, DoubleFreeWarnsWithTheAddressAndChangesNothing) {
     EXPECT_EQ(GetLiveBlocks(), blocks);
 }
 
+// The quarantine of freed blocks is bounded in bytes as well as in blocks:
+// an array grown one element at a time frees ever larger copies, and 256 of
+// them held back cost hundreds of megabytes. Small blocks still wait there.
+TEST(Memory, TheQuarantineIsBoundedInBytesAndBlocks) {
+    const long long kBound = 8ll << 20;
+    for (int i = 0; i < 64; ++i) {
+        void* p = VORN_ALLOC(1 << 20); // 64 MiB freed in all
+        VORN_FREE(p);
+        EXPECT_LE(GetQuarantinedBytes(), kBound);
+    }
+    EXPECT_GE(GetQuarantinedBytes(), kBound - (1 << 20)); // it still holds what fits
+    void* huge = VORN_ALLOC(16 << 20);
+    VORN_FREE(huge); // larger than the bound: straight back to the system
+    EXPECT_LE(GetQuarantinedBytes(), kBound);
+    for (int i = 0; i < 1000; ++i) VORN_FREE(VORN_ALLOC(8));
+    EXPECT_EQ(GetQuarantinedBlocks(), 256);
+    // A recent small block's second free is still recognised.
+    CCaptureSink log;
+    void* p = VORN_ALLOC(24);
+    VORN_FREE(p);
+    VORN_FREE(p);
+    EXPECT_NE(log.Text().find("deleted several times"), std::string::npos);
+}
+
 TEST(Memory, LeakReportDumpsNewestFirstInTheExactFormat) {
     CCaptureSink log;
     char* a = static_cast<char*>(VORN_ALLOC(40));

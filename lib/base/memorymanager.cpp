@@ -217,6 +217,20 @@ int GetLiveBlocks() {
     return n;
 }
 
+int GetQuarantinedBlocks() {
+    g_lock.Lock(__FILE__, __LINE__);
+    int n = g_quarantineCount;
+    g_lock.Unlock();
+    return n;
+}
+
+long long GetQuarantinedBytes() {
+    g_lock.Lock(__FILE__, __LINE__);
+    long long n = g_quarantineBytes;
+    g_lock.Unlock();
+    return n;
+}
+
 long long GetLiveBytes() {
     g_lock.Lock(__FILE__, __LINE__);
     long long n = g_stats.liveBytes;

@@ -36,6 +36,10 @@ void ReportLeaks();
 // Statistics under the memory lock.
 int GetLiveBlocks();
 long long GetLiveBytes();
+// Freed blocks held back before going to the system: at most 256 blocks and
+// 8 MiB (a larger block is released at once).
+int GetQuarantinedBlocks();
+long long GetQuarantinedBytes();
 // True once the first allocation registered the exit report.
 bool LeakReportRegistered();
 

@@ -42,6 +42,9 @@ const CShowCase kShows[] = {
       "linemesh \"\" prio 3", "cracklepath \"\" prio 2", "destructoroad \"road\" prio 2"}},
 };
 
+// Test names and failure messages name the show.
+void PrintTo(const CShowCase& c, std::ostream* out) { *out << c.show; }
+
 class ShowChecks : public ::testing::TestWithParam<CShowCase> {
 protected:
     void SetUp() override {

@@ -78,9 +78,10 @@ std::string ErrorLines(const std::string& text) {
     for (const std::string& line : SplitLines(text)) {
         std::string lower = line;
         for (char& c : lower) c = char(tolower(static_cast<unsigned char>(c)));
-        if (lower.find("error") == std::string::npos && lower.find("fatal") == std::string::npos &&
-            lower.find("failed") == std::string::npos)
-            continue;
+        bool bad = lower.rfind("[check]", 0) == 0;
+        for (const char* word : {"error", "fatal", "failed", "couldn't", "cannot", "unable"})
+            bad = bad || lower.find(word) != std::string::npos;
+        if (!bad) continue;
         if (++found > 20) {
             out += "...\n";
             break;
@@ -91,11 +92,15 @@ std::string ErrorLines(const std::string& text) {
 }
 
 std::ostream& operator<<(std::ostream& out, const CProgramRun& run) {
+    // The leak report at the end of a run dumps memory: the lines before it
+    // are the ones that tell what happened.
+    std::string log = run.log.substr(0, run.log.find("\nLeaked memory:"));
+    std::string output = run.output.substr(0, run.output.find("\nLeaked memory:"));
     out << run.Status() << "\n";
-    std::string errors = ErrorLines(run.log);
-    if (run.log != run.output) errors += ErrorLines(run.output);
+    std::string errors = ErrorLines(log);
+    if (run.log != run.output) errors += ErrorLines(output);
     if (!errors.empty()) out << "error lines:\n" << errors;
-    out << "last lines of the log:\n" << LastLines(run.log, 20);
+    out << "last lines of the log:\n" << LastLines(log, 20);
     return out;
 }
 

@@ -51,12 +51,14 @@ struct CProgramRun {
     std::string Status() const;
 };
 
-// The status, the log's error lines and its last 20 lines.
+// The status, the log's error lines (errors, failures, check findings) and
+// its last 20 lines before the leak report.
 std::ostream& operator<<(std::ostream& out, const CProgramRun& run);
 
 // The last count lines of a text (all of a shorter one), for messages.
 std::string LastLines(const std::string& text, int count = 20);
-// Lines that name an error, a failure or a fatal condition (at most 20).
+// Lines that name an error, a failure, a file that could not be read, or a
+// check finding (at most 20).
 std::string ErrorLines(const std::string& text);
 // A whole file as text; empty when it cannot be read.
 std::string ReadText(const std::string& path);

@@ -203,7 +203,8 @@ TEST_F(ModelEffectTest, AFileThatIsNoObjectOrIsMissingGivesAnEmptyModelAndNoCach
         const char* file;
         const char* logged;
     };
-    const CCase cases[] = {{"objects/bad.lwo", "[MODEL] 'data/objects/bad.lwo' holds no surfaces"},
+    // A file that is not a LightWave object is refused by the reader, named.
+    const CCase cases[] = {{"objects/bad.lwo", "data/objects/bad.lwo: error: not a LightWave LWO2 object"},
                            {"objects/none.lwo", "[MODEL] Couldn't open 'data/objects/none.lwo' (model 'm')"}};
     for (const CCase& c : cases) {
         CCaptureSink sink;

@@ -188,9 +188,10 @@ bool ParseMD5Mesh(const unsigned char* data, int size, const char* name, CMD5Mes
     return true;
 }
 
-// Empty and foreign files name themselves: every MD5 text opens with its
-// "MD5Version" line, and each kind has a block the other lacks (a mesh its
-// "joints", an animation its "baseframe"), so swapped files are told apart.
+// Empty and foreign files name themselves: each kind has a block the other
+// lacks (a mesh its "joints", an animation its "baseframe"), so foreign and
+// swapped files are told apart before the parse. The "MD5Version" line is
+// not required: hand-written files often leave it out.
 namespace {
 bool HasBlock(const unsigned char* data, int size, const char* keyword) {
     int n = static_cast<int>(strlen(keyword));
@@ -208,11 +209,6 @@ bool IsMD5Text(const unsigned char* data, int size, const char* path, const char
     while (i < size && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n')) ++i;
     if (i == size) {
         NVorn::ReportProblem(NVorn::ESeverity::Error, path, 0, 0, "empty MD5 %s file", kind);
-        return false;
-    }
-    if (size - i < 10 || memcmp(data + i, "MD5Version", 10) != 0) {
-        NVorn::ReportProblem(NVorn::ESeverity::Error, path, 1, 1, "not an MD5 %s (it does not start with \"MD5Version\")",
-                             kind);
         return false;
     }
     bool mesh = strcmp(kind, "mesh") == 0;

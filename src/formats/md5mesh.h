@@ -63,8 +63,9 @@ bool LoadMD5Mesh(const char* path, CMD5Mesh& mesh);
 // The same for file contents already in memory (no timing line); name
 // names the file in the log.
 bool ParseMD5Mesh(const unsigned char* data, int size, const char* name, CMD5Mesh& mesh);
-// True when the file's text opens with "MD5Version"; else reports the file
-// as empty or foreign ("empty MD5 <kind> file", "not an MD5 <kind> ...").
+// True when the file's text has the block its kind needs ("joints" for a
+// mesh, "baseframe" for an animation); else reports the file as empty or
+// foreign ("empty MD5 <kind> file", "not an MD5 <kind>: it has no ...").
 bool IsMD5Text(const unsigned char* data, int size, const char* path, const char* kind);
 // Reads a parsed mesh file into the mesh; raises the reader's errors
 // ("Wrong number of joints", ...) as NVorn::CError. sizeLimit bounds the

@@ -7,6 +7,7 @@
 
 #include <vorn/func/growarray.h>
 #include "sound/sound.h"
+#include "timeline/soundtrack.h"
 
 #include <vorn/base/log.h>
 #include <vorn/base/memorymanager.h>
@@ -32,7 +33,7 @@ void CDemoSystem::ReleaseEffects() {
 
 CShowClock* CDemoSystem::GetClock() {
     if (!m_clock) {
-        m_ownClock = VORN_NEW(CMusicClock, kSoundtrack);
+        m_ownClock = VORN_NEW(CMusicClock, GetSoundtrack());
         m_clock = m_ownClock;
     }
     return m_clock;
@@ -78,6 +79,7 @@ bool CDemoSystem::Build(CContainer& root) {
         m_loadError = "no class for 'group': the effect classes are not registered";
         return false;
     }
+    ReadSoundtrack(root, m_soundtrack);
     root.CollectUnread(m_unread);
     m_started = false;
     return true;

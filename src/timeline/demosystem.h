@@ -52,6 +52,7 @@ public:
 
     static const char* const kDefaultScript;  // "data/script.txt"
     static const char* const kSoundtrack;     // the music that is the show clock
+                                              // when the script names none
 
     CDemoSystem();
     // Releases the palette and the list's storage; the effects stay (they
@@ -95,6 +96,10 @@ public:
     // The palette colour named by key itself (node null) or by node's key
     // parameter; the default when there is no such entry.
     CVector4 LookupColor(const char* key, CContainer* node, float r, float g, float b, float a) const;
+
+    // The soundtrack: data/ plus the top-level `soundtrack "..."` line of the
+    // script, else kSoundtrack. Known after Build.
+    const char* GetSoundtrack() const { return m_soundtrack.IsEmpty() ? kSoundtrack : m_soundtrack.CStr(); }
 
     // --- clock and hooks -------------------------------------------------------
     // The show clock (not owned). Without one, the first use creates the music
@@ -144,4 +149,5 @@ private:
     NVorn::CDynamicArray<CScriptFinding> m_unknown;
     NVorn::CDynamicArray<CScriptFinding> m_warnings;
     NVorn::String m_loadError;
+    NVorn::String m_soundtrack;
 };

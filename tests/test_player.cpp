@@ -271,12 +271,14 @@ TEST(Player, CaptureWithoutASoundtrackRunsSixtySeconds) {
     RemoveFolder(out);
 }
 
-TEST(Player, MissingFontAndTestImagesDoNotStopTheShow) {
+TEST(Player, AShowWithoutFontAndTestImagesUsesTheBuiltInCopies) {
     std::string out = TempFolder("bare");
     CRun run = RunPlayer(kShows + "bare", {"-windowed", "-capture", out, "-fps", "10", "-to", "0.2"});
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("Couldn't load the small font"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("Couldn't load the test texture"), std::string::npos);
+    EXPECT_EQ(run.output.find("Couldn't load"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("The show has no 'data/textures/smallfont.tga': using the player's built-in copy"),
+              std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("The show has no 'data/testdata/negz.tga'"), std::string::npos);
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;
     ASSERT_TRUE(LoadFrame(FramePath(out, 1), width, height, rgb));
@@ -307,11 +309,10 @@ TEST(Player, CheckFlagsAMisspeltKeyAndAMisspeltEffect) {
     EXPECT_NE(run.output.find("data/script.txt:6: no effect reads 'colr'"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("data/script.txt:8: no effect class has the keyword 'claer'"), std::string::npos)
         << run.output;
-    // The bare show lacks its font: an error line of the load.
+    // The bare show lacks its font and test faces: the built-in copies stand in.
     CRun bare = RunPlayer(kShows + "bare", {"-windowed", "-check"});
-    EXPECT_EQ(bare.status, 2) << bare.output;
-    EXPECT_NE(bare.output.find("[CHECK] logged: [DEMOSYS] Couldn't load the small font"), std::string::npos)
-        << bare.output;
+    EXPECT_EQ(bare.status, 0) << bare.output;
+    EXPECT_NE(bare.output.find("[CHECK] clean"), std::string::npos) << bare.output;
 }
 
 // Starts a normal windowed run and waits for its window.

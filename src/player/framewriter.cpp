@@ -121,12 +121,12 @@ bool CFrameWriter::WritePng(const char* path) {
     volatile bool ok = false;
     if (png && info && !setjmp(png_jmpbuf(png))) {
         png_init_io(png, file);
-        png_set_IHDR(png, info, m_width, m_height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+        png_set_IHDR(png, info, m_width, m_height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_set_compression_level(png, 3);
         png_write_info(png, info);
+        // The rows hold RGBA: the filler setting drops the fourth byte.
         png_set_filler(png, 0, PNG_FILLER_AFTER);
-        png_set_strip_alpha(png);
         for (int y = 0; y < m_height; ++y) png_write_row(png, m_rgba + y * m_width * 4);
         png_write_end(png, nullptr);
         ok = true;

@@ -224,7 +224,7 @@ int RunPlayer(const CPlayerOptions& options) {
         writer->EndProgress();
         if (complete) NVorn::LogF("[CAPTURE] %d frames written to '%s'\n", total, options.captureDir);
         else if (!failed) NVorn::LogF("[CAPTURE] Stopped after %d of %d frames\n", fixedClock.GetFrame(), total);
-        writer->ReportLeftovers(fixedClock.GetFrame());
+        if (complete) writer->ReportLeftovers(total);
         VORN_DELETE(writer);
     }
     stats.Log();

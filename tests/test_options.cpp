@@ -71,11 +71,12 @@ TEST(Options, SeekCheckAndHelp) {
     EXPECT_TRUE(Parse({"-check", "-windowed"}).options.check);
     EXPECT_TRUE(Parse({"-stay"}).options.stay);
     EXPECT_FALSE(Parse({}).options.stay);
+    EXPECT_STREQ(Parse({"-new", "myshow"}).options.newShow, "myshow");
     CParse help = Parse({"-help", "-nonsense"});
     EXPECT_FALSE(help.ok) << "an unknown option is still an error";
     EXPECT_TRUE(Parse({"-help"}).options.help);
     std::string usage = GetUsageText();
-    for (const char* option : {"-windowed", "-seek", "-capture", "-fps", "-from", "-to", "-check", "-log", "-help"})
+    for (const char* option : {"-windowed", "-seek", "-capture", "-fps", "-from", "-to", "-new", "-check", "-log", "-help"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
@@ -102,6 +103,8 @@ TEST(Options, UsageErrorsExplainThemselves) {
         {{"-capture", "out", "-format", "jpg"}, "-format needs tga or png"},
         {{"-capture", "out", "-format"}, "-format needs tga or png"},
         {{"-overwrite"}, "belong to -capture"},
+        {{"-new"}, "-new needs a folder"},
+        {{"-new", "x", "-check"}, "-new writes a show and plays nothing"},
         {{"-fullscreen"}, "unknown option '-fullscreen'"},
     };
     for (const Case& c : cases) {

@@ -59,6 +59,12 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
             }
             options.hasFormat = true;
             ++i;
+        } else if (!strcmp(arg, "-new")) {
+            if (i + 1 >= argc || !argv[i + 1][0]) {
+                error.Assign("-new needs a folder");
+                return false;
+            }
+            options.newShow = argv[++i];
         } else if (!strcmp(arg, "-capture") || !strcmp(arg, "-log")) {
             if (i + 1 >= argc || !argv[i + 1][0]) {
                 error.Format("%s needs a %s", arg, !strcmp(arg, "-log") ? "file name" : "folder");
@@ -87,6 +93,10 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
     bool capture = options.captureDir != nullptr;
     if (!capture && (options.hasFps || options.hasFrom || options.hasTo || options.hasFormat || options.overwrite)) {
         error.Assign("-fps, -from, -to, -format and -overwrite belong to -capture");
+        return false;
+    }
+    if (options.newShow && (capture || options.check || options.hasSeek)) {
+        error.Assign("-new writes a show and plays nothing: give it alone");
         return false;
     }
     if (capture && options.check) {
@@ -123,6 +133,7 @@ const char* GetUsageText() {
            "  -fps N           capture: frames per show second (default 30)\n"
            "  -from S          capture: first frame at show time S (default 0)\n"
            "  -to S            capture: stop before show time S (default: the soundtrack's length, or 60)\n"
+           "  -new DIR         write a minimal commented show into DIR (new or empty) to start from\n"
            "  -check           load the show without playing it and report its problems (exit 0 clean, 2 not)\n"
            "  -log FILE        copy the log into FILE\n"
            "  -help            this list\n"

@@ -21,6 +21,7 @@ struct CPlayerOptions {
     double to = -1;                   // capture end (exclusive); < 0: the soundtrack's length
     double seek = 0;                  // normal run: start at this show time
     const char* logFile = nullptr;
+    const char* newShow = nullptr;    // -new DIR: write a starter show there and stop
     bool stay = false;                // normal run: keep playing after the soundtrack ends
     bool hasFps = false;
     bool hasFrom = false;

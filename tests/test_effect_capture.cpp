@@ -163,7 +163,7 @@ TEST_F(EffectCaptureTest, ToolBuildsTheTreeWithoutADisplay) {
                              "gitstexture \"gradient\" prio 100 start -1.000 end -1.000 duration 0.000 passive yes",
                              "cubemap \"sky\" prio 100 start -1.000 end -1.000 duration 0.000 passive yes",
                              "shader \"tint\" prio 100 start -1.000 end -1.000 duration 0.000 passive yes",
-                             "generatedcubemap \"env\" prio 100 start 0.000 end 100000.000", "bloom \"\"",
+                             "generatedcubemap \"env\" prio 100 start 0.000 end end", "bloom \"\"",
                              "motionblur \"blur\""})
         EXPECT_NE(text.str().find(line), std::string::npos) << line << "\n" << text.str();
 }

@@ -162,7 +162,7 @@ TEST_F(MidiCaptureTest, ToolBuildsTheTreeWithoutADisplay) {
     std::stringstream text;
     text << out.rdbuf();
     EXPECT_EQ(status, 0) << text.str();
-    for (const char* line : {"midisync \"sync\" prio 100 start 0.000 end 100000.000", "metaballs \"\" prio 100",
+    for (const char* line : {"midisync \"sync\" prio 100 start 0.000 end end", "metaballs \"\" prio 100",
                              "midicubes \"\" prio 100", "model \"cube\" prio 100 start -1.000 end -1.000"})
         EXPECT_NE(text.str().find(line), std::string::npos) << line << "\n" << text.str();
 }

@@ -183,7 +183,7 @@ TEST_F(ParticlesCaptureTest, ToolBuildsTheTreeWithoutADisplay) {
     std::stringstream text;
     text << out.rdbuf();
     EXPECT_EQ(status, 0) << text.str();
-    for (const char* line : {"particles \"\" prio 100 start 0.000 end 100000.000", "beam \"\" prio 100 start 0.000"})
+    for (const char* line : {"particles \"\" prio 100 start 0.000 end end", "beam \"\" prio 100 start 0.000"})
         EXPECT_NE(text.str().find(line), std::string::npos) << line << "\n" << text.str();
 }
 

@@ -195,7 +195,7 @@ TEST_F(SceneCaptureTest, ToolBuildsTheTreeWithoutADisplay) {
                              "md5mesh \"bar\" prio 100 start -1.000 end -1.000 duration 0.000 passive yes",
                              "md5anim \"walk\" prio 100 start -1.000 end -1.000 duration 0.000 passive yes",
                              "shadermesh \"barshader\" prio 100 start -1.000 end -1.000 duration 0.000 passive yes",
-                             "scene \"orbit\" prio 100 start 0.000 end 100000.000", "animmodel \"skinned\"", "bones \"\"",
+                             "scene \"orbit\" prio 100 start 0.000 end end", "animmodel \"skinned\"", "bones \"\"",
                              "object \"\""})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }

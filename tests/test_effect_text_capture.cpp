@@ -186,7 +186,7 @@ TEST_F(TextCaptureTest, ToolBuildsTheTreeWithoutADisplay) {
     std::stringstream text;
     text << out.rdbuf();
     EXPECT_EQ(status, 0) << text.str();
-    for (const char* line : {"monitor \"terminal\" prio 1 start 0.000 end 100000.000", "grid \"\" prio 2",
+    for (const char* line : {"monitor \"terminal\" prio 1 start 0.000 end end", "grid \"\" prio 2",
                              "gitstext \"\" prio 2", "linemesh \"\" prio 3", "cracklepath \"\" prio 2",
                              "destructoroad \"road\" prio 2"})
         EXPECT_NE(text.str().find(line), std::string::npos) << line << "\n" << text.str();

@@ -104,6 +104,7 @@ TEST(Options, UsageErrorsExplainThemselves) {
         {{"-capture", "out", "-format"}, "-format needs tga or png"},
         {{"-overwrite"}, "belong to -capture"},
         {{"-new"}, "-new needs a folder"},
+        {{"-capture", "out", "-stay"}, "-stay is for a normal run"},
         {{"-new", "x", "-check"}, "-new writes a show and plays nothing"},
         {{"-fullscreen"}, "unknown option '-fullscreen'"},
     };

@@ -103,6 +103,10 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
         error.Assign("-capture and -check cannot be combined");
         return false;
     }
+    if (options.stay && (capture || options.check)) {
+        error.Assign("-stay is for a normal run (capture stops at the soundtrack's end or -to)");
+        return false;
+    }
     if (options.hasSeek && (capture || options.check)) {
         error.Assign("-seek is for a normal run (capture starts with -from)");
         return false;

@@ -159,10 +159,10 @@ TEST_F(EffectCaptureTest, ToolBuildsTheTreeWithoutADisplay) {
     std::stringstream text;
     text << out.rdbuf();
     EXPECT_EQ(status, 0) << text.str();
-    for (const char* line : {"texture \"bands\" prio 100 start -1.000 end -1.000 duration 0.000 passive yes",
-                             "gitstexture \"gradient\" prio 100 start -1.000 end -1.000 duration 0.000 passive yes",
-                             "cubemap \"sky\" prio 100 start -1.000 end -1.000 duration 0.000 passive yes",
-                             "shader \"tint\" prio 100 start -1.000 end -1.000 duration 0.000 passive yes",
+    for (const char* line : {"texture \"bands\" prio 100 start -1.000 end -1.000 duration 0.000 show never passive yes",
+                             "gitstexture \"gradient\" prio 100 start -1.000 end -1.000 duration 0.000 show never passive yes",
+                             "cubemap \"sky\" prio 100 start -1.000 end -1.000 duration 0.000 show never passive yes",
+                             "shader \"tint\" prio 100 start -1.000 end -1.000 duration 0.000 show never passive yes",
                              "generatedcubemap \"env\" prio 100 start 0.000 end end", "bloom \"\"",
                              "motionblur \"blur\""})
         EXPECT_NE(text.str().find(line), std::string::npos) << line << "\n" << text.str();

@@ -191,10 +191,10 @@ TEST_F(SceneCaptureTest, ToolBuildsTheTreeWithoutADisplay) {
     int status = system(command.c_str());
     std::string text = ReadText(s_root + "/timeline.txt");
     EXPECT_EQ(status, 0) << text;
-    for (const char* line : {"model \"box\" prio 100 start -1.000 end -1.000 duration 0.000 passive yes",
-                             "md5mesh \"bar\" prio 100 start -1.000 end -1.000 duration 0.000 passive yes",
-                             "md5anim \"walk\" prio 100 start -1.000 end -1.000 duration 0.000 passive yes",
-                             "shadermesh \"barshader\" prio 100 start -1.000 end -1.000 duration 0.000 passive yes",
+    for (const char* line : {"model \"box\" prio 100 start -1.000 end -1.000 duration 0.000 show never passive yes",
+                             "md5mesh \"bar\" prio 100 start -1.000 end -1.000 duration 0.000 show never passive yes",
+                             "md5anim \"walk\" prio 100 start -1.000 end -1.000 duration 0.000 show never passive yes",
+                             "shadermesh \"barshader\" prio 100 start -1.000 end -1.000 duration 0.000 show never passive yes",
                              "scene \"orbit\" prio 100 start 0.000 end end", "animmodel \"skinned\"", "bones \"\"",
                              "object \"\""})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;

@@ -165,3 +165,23 @@ TEST_F(VorntoolScript, TimelineStopsOnATypeErrorNamingEffectAndKey) {
               "script.txt:3: Variant type error: key 'starttime' wants a number, the line gives a word or string "
               "(in effect 'group' named 'intro')\n");
 }
+
+TEST_F(VorntoolScript, EffectsPrintsOneKeywordOrAll) {
+    CRun bloom = Run("effects bloom");
+    EXPECT_EQ(bloom.status, 0);
+    EXPECT_EQ(bloom.out,
+              "bloom: glow: the frame blurred and added over itself\n"
+              "  factor                         float   1                glow strength\n"
+              "  factorfrom                     path    -                number that replaces factor every frame\n"
+              "  factormodifyer                 path    -                number that multiplies the factor every "
+              "frame\n");
+    CRun all = Run("effects");
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(all.out.rfind("every effect: the common keys\n  name ", 0), 0u) << all.out.substr(0, 200);
+    size_t entries = 0;
+    for (size_t at = all.out.find("\n\n"); at != std::string::npos; at = all.out.find("\n\n", at + 1)) ++entries;
+    EXPECT_EQ(entries, 35u);
+    CRun unknown = Run("effects blom");
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.out, "");
+}

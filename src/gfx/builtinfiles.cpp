@@ -64,12 +64,16 @@ struct CTable {
     }
 };
 
+bool g_useBuiltins = true;
+
 const CTable& Table() {
     static const CTable table;
     return table;
 }
 
 } // namespace
+
+void UseBuiltinFiles(bool use) { g_useBuiltins = use; }
 
 const SBuiltinFile* GetBuiltinFiles(int* count) {
     *count = Table().count;
@@ -86,7 +90,7 @@ const SBuiltinFile* FindBuiltinFile(const char* path) {
 }
 
 CShowFileReader::CShowFileReader(const char* path) : m_file(path) {
-    if (m_file.IsOpen()) return;
+    if (m_file.IsOpen() || !g_useBuiltins) return;
     m_builtin = FindBuiltinFile(path);
     if (!m_builtin) return;
     m_memory = NVorn::CMemoryReader(m_builtin->data, m_builtin->size);

@@ -27,6 +27,9 @@ struct SBuiltinFile {
 const SBuiltinFile* FindBuiltinFile(const char* path);
 // Every built-in file, for tools and tests; count in *count.
 const SBuiltinFile* GetBuiltinFiles(int* count);
+// Whether readers fall back on the built-in copies (default true); tests
+// turn it off to see a show without the engine's files.
+void UseBuiltinFiles(bool use);
 
 // Opens a show file for reading: the file when it opens, else the built-in
 // copy (one log line says so), else nothing (IsOpen false).

@@ -9,6 +9,7 @@
 #include "player/flycamera.h"
 #include "player/framewriter.h"
 #include "player/framestats.h"
+#include "player/musicclock.h"
 #include "gfx/ogldevice.h"
 #include "player/screenhooks.h"
 #include "player/showcheck.h"
@@ -145,16 +146,17 @@ int RunPlayer(const CPlayerOptions& options) {
     CScreenHooks hooks;
     demo.SetHooks(&hooks);
     CFixedStepClock fixedClock(options.from, options.fps);
-    CMusicClock music(CDemoSystem::kSoundtrack);
+    CMusicClock music;
     CSeekingClock seekingMusic(music, static_cast<int>(std::llround(options.seek * 1000.0)));
     if (capture || options.check) {
         // Unattended: no sound out, no mouse grab, no seeking.
-        demo.SetSoundOutput(false);
         hooks.SetSeekKeysEnabled(false);
         g_device->SetMouseCapture(false);
         g_device->SetSwapInterval(0);
     }
     demo.SetClock(capture ? static_cast<CShowClock*>(&fixedClock) : static_cast<CShowClock*>(&seekingMusic));
+    // Sound first, then the show's tree (its hooks and script).
+    StartSound(!capture && !options.check);
 
     if (options.check) {
         int status = RunCheck(demo);
@@ -166,13 +168,16 @@ int RunPlayer(const CPlayerOptions& options) {
         g_device->Close();
         return 1;
     }
-    music.SetPath(demo.GetSoundtrack());
+    // The script may name its soundtrack; else the fixed one plays.
+    const char* soundtrack =
+        demo.GetScriptSoundtrack().IsEmpty() ? CMusicClock::kSoundtrack : demo.GetScriptSoundtrack().CStr();
+    music.SetPath(soundtrack);
     if (capture) Sound::SetMuted(true);
 
     int total = 0;
     CFrameWriter* writer = nullptr;
     if (capture) {
-        double end = CaptureEnd(options, demo.GetSoundtrack());
+        double end = CaptureEnd(options, soundtrack);
         total = static_cast<int>(std::ceil((end - options.from) * options.fps - 1e-6));
         if (total < 1) {
             NVorn::LogF("[CAPTURE] Nothing to capture between %.3f s and %.3f s\n", options.from, end);

@@ -266,7 +266,7 @@ TEST(PlayerAuthoring, PngFramesHoldTheSamePixelsAsTgaFrames) {
     EXPECT_FALSE(Exists(png / "frame_000000.tga"));
     NVorn::RegisterImageFormats();
     NVorn::CImage image;
-    ASSERT_TRUE(image.Load(tga / "frame_000000.tga".c_str()));
+    ASSERT_TRUE(image.Load((tga / "frame_000000.tga").c_str()));
     // TGA frames hold blue, green, red.
     ASSERT_EQ(image.GetFormat().slot[0], NVorn::CImage::CFormat::SLOT_BLUE);
     CFrame frame = LoadPng(png / "frame_000000.png");

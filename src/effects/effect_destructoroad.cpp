@@ -12,6 +12,7 @@
 // random generator, device (state, client arrays), GLEW.
 #include "timeline/effect.h"
 #include "effects/effect_registry.h"
+#include "effects/published.h"
 
 #include "timeline/demosystem.h"
 #include "formats/lwscene.h"
@@ -164,11 +165,8 @@ public:
             segments = kMaxSegments;
         }
 
-        CVariant value;
-        const CScene* scene = nullptr;
-        if (owner->LookupValue(String::Formatted("%s.sceneobj", sceneName.CStr()), value) &&
-            value.GetKind() == CVariant::kPointer)
-            scene = static_cast<const CScene*>(value.ToPointer());
+        const CScene* scene = FindPublished<const CScene>(
+            *this, "sceneobj", String::Formatted("%s.sceneobj", sceneName.CStr()), KeyLine(node, "sceneobj"));
         int object = scene ? scene->FindObject(objectName) : -1;
         if (object < 0) {
             NVorn::LogF("[DESTRUCTOROAD] '%s' (%s:%d): %s '%s' missing, no road built\n", name.CStr(), sourceFile.CStr(),

@@ -13,6 +13,7 @@
 #include "timeline/effect.h"
 #include "effects/effect_gl.h"
 #include "effects/effect_registry.h"
+#include "effects/published.h"
 
 #include "timeline/demosystem.h"
 #include <vorn/func/growarray.h>
@@ -418,15 +419,22 @@ public:
             }
         }
 
-        m_ringShader = static_cast<CProgram*>(Pointer(ringShader));
-        m_ringModel = static_cast<CModel*>(Pointer(ringModel));
-        m_texture = static_cast<CTexture*>(Pointer(textureName));
-        m_image = textureName.IsEmpty()
+        m_ringShader = FindPublished<CProgram>(*this, "ringshader", ringShader, KeyLine(node, "ringshader"));
+        m_ringModel = FindPublished<CModel>(*this, "ringmodel", ringModel, KeyLine(node, "ringmodel"));
+        // The font's image comes from the same texture effect: a texture
+        // reference already reported wrong is not reported again for it.
+        bool textureReported = false;
+        int textureLine = KeyLine(node, "texture");
+        m_texture = FindPublished<CTexture>(*this, "texture", textureName, textureLine, nullptr, &textureReported);
+        m_image = textureName.IsEmpty() || textureReported
                       ? nullptr
-                      : static_cast<NVorn::CImage*>(Pointer(String::Formatted("%s.image", textureName.CStr())));
+                      : FindPublished<NVorn::CImage>(*this, "texture", String::Formatted("%s.image", textureName.CStr()),
+                                                     textureLine);
         m_scene = generatePath.IsEmpty()
                       ? nullptr
-                      : static_cast<CScene*>(Pointer(String::Formatted("%s.%s", generatePath.CStr(), "sceneobj")));
+                      : FindPublished<CScene>(*this, "generatepath",
+                                              String::Formatted("%s.%s", generatePath.CStr(), "sceneobj"),
+                                              KeyLine(node, "generatepath"));
 
         const char* missing = !m_scene ? "scene" : !text ? "\"text\" block" : !m_image ? "font image"
                             : !m_texture ? "font texture" : !m_ringModel ? "ring model" : nullptr;
@@ -467,13 +475,6 @@ public:
     }
 
 private:
-    void* Pointer(const String& path) const {
-        if (path.IsEmpty()) return nullptr;
-        CVariant value;
-        if (!owner->LookupValue(path, value) || value.GetKind() != CVariant::kPointer) return nullptr;
-        return value.ToPointer();
-    }
-
     // Start times spread the letters evenly over the path's key time.
     void PlaceGreets() {
         int total = 0;

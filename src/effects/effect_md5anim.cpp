@@ -9,6 +9,7 @@
 #include "effects/effect_texture.h"
 
 #include "formats/md5skeleton.h"
+#include "effects/published.h"
 
 #include <vorn/base/log.h>
 #include <vorn/func/classregistry.h>
@@ -32,7 +33,7 @@ public:
         NVorn::LogF("Move Length: (%f %f %f)\n", position.x, position.y, position.z);
         Shift();
         if (m_flags.Contains("ONCE")) m_anim.m_playMode = CMD5Anim::ModeOnce;
-        SetValue("", CVariant(static_cast<void*>(&m_anim)));
+        SetValue("", PublishedObject(&m_anim));
         MakePassive(*this);
     }
 

@@ -11,6 +11,7 @@
 
 #include "formats/md5mesh.h"
 #include "formats/md5skeleton.h"
+#include "effects/published.h"
 
 #include <vorn/base/log.h>
 #include <vorn/func/classregistry.h>
@@ -28,8 +29,8 @@ public:
         node.GetString("binarymeshfile", m_binaryFile, "");
         if (!ReadBinary() && !m_meshFile.IsEmpty()) ReadText();
         m_skeleton.Build(m_mesh);
-        SetValue("md5mesh", CVariant(static_cast<void*>(&m_mesh)));
-        SetValue("skeleton", CVariant(static_cast<void*>(&m_skeleton)));
+        SetValue("md5mesh", PublishedObject(&m_mesh));
+        SetValue("skeleton", PublishedObject(&m_skeleton));
         MakePassive(*this);
     }
 

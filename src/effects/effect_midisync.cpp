@@ -5,6 +5,7 @@
 #include "effects/effect_midisync.h"
 
 #include "effects/effect_registry.h"
+#include "effects/published.h"
 
 #include <vorn/base/log.h>
 #include <vorn/func/classregistry.h>
@@ -18,7 +19,7 @@ void CEffect_MidiSync::Init(CContainer& node) {
     NVorn::String path = NVorn::String::Formatted("data/%s", file.CStr());
     if (!LoadMidiFile(path, m_notes)) return;
     m_cursor = 0;
-    SetValue("", CVariant(static_cast<void*>(this)));
+    SetValue("", PublishedObject(this));
 }
 
 // The note published is the last one whose time lies before localtime, or

@@ -59,7 +59,7 @@ public:
 private:
     void ReadColors(CContainer& node);
     void PlaceCubes(const NVorn::String& sceneName, const NVorn::String& pathName, const NVorn::String& modelPath,
-                    float windowStart, float windowEnd, float cubeScale);
+                    float windowStart, float windowEnd, float cubeScale, int sceneLine, int modelLine);
 
     CVector3 m_pingOffset;
     NVorn::String m_midiName;

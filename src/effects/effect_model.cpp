@@ -11,6 +11,7 @@
 
 #include "timeline/demosystem.h"
 #include "formats/model.h"
+#include "effects/published.h"
 
 #include <vorn/base/log.h>
 #include <vorn/func/classregistry.h>
@@ -39,7 +40,7 @@ public:
                 }
             }
         }
-        SetValue("", CVariant(static_cast<void*>(&m_model)));
+        SetValue("", PublishedObject(&m_model));
         MakePassive(*this);
     }
 

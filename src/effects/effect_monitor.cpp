@@ -14,6 +14,7 @@
 #include "gfx/ogldevice.h"
 #include <vorn/math/random.h>
 #include "sound/sound.h"
+#include "effects/published.h"
 
 #include <vorn/base/log.h>
 #include <vorn/func/classregistry.h>
@@ -83,7 +84,7 @@ public:
                 m_target->magFilter = GL_NEAREST;
             }
         }
-        SetValue("", CVariant(static_cast<void*>(m_target)));
+        SetValue("", PublishedObject(m_target));
     }
 
     void Render(float t, float) override {

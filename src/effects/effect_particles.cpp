@@ -6,6 +6,7 @@
 // palette), particle system, container.
 #include "timeline/effect.h"
 #include "effects/effect_registry.h"
+#include "effects/published.h"
 
 #include "timeline/demosystem.h"
 #include "effects/particles.h"
@@ -22,11 +23,7 @@ public:
         // Looked up once: the texture effect stands earlier in the script.
         NVorn::String texturePath;
         node.GetString("texture", texturePath, "");
-        if (!texturePath.IsEmpty()) {
-            CVariant value;
-            if (owner->LookupValue(texturePath, value) && value.GetKind() == CVariant::kPointer)
-                m_system.SetTexture(static_cast<CTexture*>(value.ToPointer()));
-        }
+        m_system.SetTexture(FindPublished<CTexture>(*this, "texture", texturePath, KeyLine(node, "texture")));
         node.GetString("transform", m_transform, "");
         node.GetString("extratransform", m_extraTransform, "");
         int maxParticles = 100;
@@ -48,7 +45,7 @@ public:
         }
         // A later emitter replaces an earlier one: the joint emitter wins.
         if (CContainer* emitter = node.Find("emitter")) m_system.CreateEmitter(*emitter, *owner);
-        if (CContainer* emitter = node.Find("jointemitter")) m_system.CreateJointEmitter(*emitter, *owner);
+        if (CContainer* emitter = node.Find("jointemitter")) m_system.CreateJointEmitter(*emitter, *owner, this);
     }
 
     void Update(float t, float a) override {

@@ -9,6 +9,7 @@
 #include "effects/effect_registry.h"
 
 #include "formats/lwscene.h"
+#include "effects/published.h"
 
 #include <vorn/base/log.h>
 #include <vorn/base/sys.h>
@@ -73,7 +74,7 @@ public:
             NVorn::LogF("[SCENE] '%s' Loaded, %.2f ms\n", path.CStr(), ms);
             for (int i = 0; i < m_scene.GetObjectCount(); ++i) NVorn::LogF("object %d: %s\n", i, m_scene.GetObjectName(i).CStr());
             for (int i = 0; i < m_scene.GetMasterCount(); ++i) NVorn::LogF("master %d: %s\n", i, m_scene.GetMasterName(i).CStr());
-            SetValue("sceneobj", CVariant(static_cast<void*>(&m_scene)));
+            SetValue("sceneobj", PublishedObject(&m_scene));
             PrepareNames();
         } else {
             NVorn::LogF("Error loading '%s'\n", path.CStr());

@@ -7,6 +7,7 @@
 #include "effects/effect_registry.h"
 #include "effects/effect_texture.h"
 #include "gfx/ogldevice.h"
+#include "effects/published.h"
 
 #include <vorn/base/log.h>
 #include <vorn/func/classregistry.h>
@@ -26,7 +27,7 @@ public:
             // The loader is silent about a missing file; the author is told.
             if (!m_program) NVorn::LogF("[SHADER] Couldn't open '%s' (shader '%s')\n", path.CStr(), name.CStr());
         }
-        SetValue("", CVariant(static_cast<void*>(m_program)));
+        SetValue("", PublishedObject(m_program));
         MakePassive(*this);
     }
 

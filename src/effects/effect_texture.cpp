@@ -8,6 +8,7 @@
 
 #include "effects/effect_gl.h"
 #include "gfx/ogldevice.h"
+#include "effects/published.h"
 
 #include <vorn/base/log.h>
 #include <vorn/func/classregistry.h>
@@ -41,7 +42,7 @@ public:
             m_texture = g_device->LoadTexture(path);
             if (!m_texture) NVorn::LogF("[TEXTURE] Couldn't load '%s' (texture '%s')\n", path.CStr(), name.CStr());
         }
-        SetValue("", CVariant(static_cast<void*>(m_texture)));
+        SetValue("", PublishedObject(m_texture));
     }
 
 private:
@@ -79,8 +80,8 @@ public:
         } else if (!m_fileName.IsEmpty()) {
             NVorn::LogF("[TEXTURE] Couldn't open '%s' (gitstexture '%s')\n", m_fileName.CStr(), name.CStr());
         }
-        SetValue("", CVariant(static_cast<void*>(m_texture)));
-        SetValue("image", CVariant(static_cast<void*>(&m_image)));
+        SetValue("", PublishedObject(m_texture));
+        SetValue("image", PublishedObject(&m_image));
     }
 
 private:
@@ -107,7 +108,7 @@ public:
             m_texture = g_device->LoadCubeMap(paths[0], paths[1], paths[2], paths[3], paths[4], paths[5]);
             if (!m_texture) NVorn::LogF("[TEXTURE] Couldn't load the six faces of cube map '%s'\n", name.CStr());
         }
-        SetValue("", CVariant(static_cast<void*>(m_texture)));
+        SetValue("", PublishedObject(m_texture));
     }
 
 private:

@@ -10,7 +10,7 @@
 #include "support/effect_show.h"
 
 #include "timeline/demosystem.h"
-#include "effects/effect_midisync.h"
+#include "effects/effect_midicubes.h"
 #include <vorn/math/random.h>
 
 

@@ -137,6 +137,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_animmodel() {
-    NVorn::Register("CEffect_AnimModel", "animmodel", VORN_CLASS_FACTORY(CEffect_AnimModel));
-}
+NVorn::CRegistered* NewEffect_AnimModel() { return VORN_NEW(CEffect_AnimModel); }

@@ -114,7 +114,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_bones() {
-    NVorn::Register("CEffect_ShaderMesh", "shadermesh", VORN_CLASS_FACTORY(CEffect_ShaderMesh));
-    NVorn::Register("CEffect_Bones", "bones", VORN_CLASS_FACTORY(CEffect_Bones));
-}
+NVorn::CRegistered* NewEffect_Bones() { return VORN_NEW(CEffect_Bones); }

@@ -12,6 +12,7 @@
 #include "formats/trail.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/string.h>
 
@@ -66,6 +67,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_cracklepath() {
-    NVorn::Register("CEffect_CracklePath", "cracklepath", VORN_CLASS_FACTORY(CEffect_CracklePath));
-}
+NVorn::CRegistered* NewEffect_CracklePath() { return VORN_NEW(CEffect_CracklePath); }

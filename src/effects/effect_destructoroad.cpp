@@ -20,6 +20,7 @@
 #include <vorn/math/random.h>
 
 #include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/string.h>
 
@@ -323,6 +324,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_destructoroad() {
-    NVorn::Register("CEffect_DestructoRoad", "destructoroad", VORN_CLASS_FACTORY(CEffect_DestructoRoad));
-}
+NVorn::CRegistered* NewEffect_DestructoRoad() { return VORN_NEW(CEffect_DestructoRoad); }

@@ -24,6 +24,7 @@
 
 #include <vorn/base/log.h>
 #include <vorn/base/sys.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/image.h>
 
@@ -554,4 +555,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_gitstext() { NVorn::Register("CEffect_GitsText", "gitstext", VORN_CLASS_FACTORY(CEffect_GitsText)); }
+NVorn::CRegistered* NewEffect_GitsText() { return VORN_NEW(CEffect_GitsText); }

@@ -12,6 +12,7 @@
 #include "effects/published.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/filestream.h>
 
@@ -64,4 +65,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_md5anim() { NVorn::Register("CEffect_MD5Anim", "md5anim", VORN_CLASS_FACTORY(CEffect_MD5Anim)); }
+NVorn::CRegistered* NewEffect_MD5Anim() { return VORN_NEW(CEffect_MD5Anim); }

@@ -14,6 +14,7 @@
 #include "effects/published.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/filestream.h>
 
@@ -73,4 +74,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_md5mesh() { NVorn::Register("CEffect_MD5Mesh", "md5mesh", VORN_CLASS_FACTORY(CEffect_MD5Mesh)); }
+NVorn::CRegistered* NewEffect_MD5Mesh() { return VORN_NEW(CEffect_MD5Mesh); }

@@ -6,7 +6,8 @@
 // the "colors" list.
 // Depends on: the midisync effect, demo system (value look-ups), scene,
 // model, random generator, device (state), GLEW.
-#include "effects/effect_midisync.h"
+#include "effects/effect_midicubes.h"
+#include "effects/effect_registry.h"
 #include "effects/published.h"
 
 #include "timeline/demosystem.h"
@@ -16,6 +17,8 @@
 #include <vorn/math/random.h>
 
 #include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
+#include <vorn/func/classregistry.h>
 #include <vorn/base/sys.h>
 
 #include <GL/glew.h>
@@ -209,3 +212,5 @@ void CEffect_MidiCubes::Render(float, float) {
     }
     g_device->ResetArrays();
 }
+
+NVorn::CRegistered* NewEffect_MidiCubes() { return VORN_NEW(CEffect_MidiCubes); }

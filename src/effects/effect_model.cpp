@@ -14,6 +14,7 @@
 #include "effects/published.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 
 using NVorn::String;
@@ -69,4 +70,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_model() { NVorn::Register("CEffect_Model", "model", VORN_CLASS_FACTORY(CEffect_Model)); }
+NVorn::CRegistered* NewEffect_Model() { return VORN_NEW(CEffect_Model); }

@@ -17,6 +17,7 @@
 #include "effects/published.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/image.h>
 
@@ -265,4 +266,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_monitor() { NVorn::Register("CEffect_Monitor", "monitor", VORN_CLASS_FACTORY(CEffect_Monitor)); }
+NVorn::CRegistered* NewEffect_Monitor() { return VORN_NEW(CEffect_Monitor); }

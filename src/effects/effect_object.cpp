@@ -14,6 +14,7 @@
 #include "formats/model.h"
 #include "gfx/ogldevice.h"
 
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 
 #include <GL/glew.h>
@@ -100,4 +101,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_object() { NVorn::Register("CEffect_Object", "object", VORN_CLASS_FACTORY(CEffect_Object)); }
+NVorn::CRegistered* NewEffect_Object() { return VORN_NEW(CEffect_Object); }

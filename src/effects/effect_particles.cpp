@@ -12,6 +12,7 @@
 #include "effects/particles.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 
 namespace {
@@ -85,6 +86,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_particles() {
-    NVorn::Register("CEffect_Particles", "particles", VORN_CLASS_FACTORY(CEffect_Particles));
-}
+NVorn::CRegistered* NewEffect_Particles() { return VORN_NEW(CEffect_Particles); }

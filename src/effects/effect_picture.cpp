@@ -12,6 +12,7 @@
 #include "timeline/demosystem.h"
 #include "gfx/ogldevice.h"
 
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 
 #include <GL/glew.h>
@@ -78,4 +79,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_picture() { NVorn::Register("CEffect_Picture", "picture", VORN_CLASS_FACTORY(CEffect_Picture)); }
+NVorn::CRegistered* NewEffect_Picture() { return VORN_NEW(CEffect_Picture); }

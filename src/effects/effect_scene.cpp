@@ -13,6 +13,7 @@
 
 #include <vorn/base/log.h>
 #include <vorn/base/sys.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/filestream.h>
 
@@ -130,4 +131,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_scene() { NVorn::Register("CEffect_Scene", "scene", VORN_CLASS_FACTORY(CEffect_Scene)); }
+NVorn::CRegistered* NewEffect_Scene() { return VORN_NEW(CEffect_Scene); }

@@ -10,6 +10,7 @@
 #include "effects/published.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 
 namespace {
@@ -38,4 +39,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_shader() { NVorn::Register("CEffect_Shader", "shader", VORN_CLASS_FACTORY(CEffect_Shader)); }
+NVorn::CRegistered* NewEffect_Shader() { return VORN_NEW(CEffect_Shader); }

@@ -8,6 +8,7 @@
 
 #include "effects/effect_gl.h"
 #include "effects/effect_md5layers.h"
+#include "effects/effect_registry.h"
 #include "effects/effect_texture.h"
 #include "effects/published.h"
 
@@ -15,6 +16,7 @@
 
 #include <vorn/base/log.h>
 #include <vorn/base/memorymanager.h>
+#include <vorn/func/classregistry.h>
 
 #include <GL/glew.h>
 
@@ -177,3 +179,5 @@ void CEffect_ShaderMesh::BindClientArrays() {
     glVertexPointer(4, GL_FLOAT, 0, m_posWeight[0].Data());
     glEnableClientState(GL_VERTEX_ARRAY);
 }
+
+NVorn::CRegistered* NewEffect_ShaderMesh() { return VORN_NEW(CEffect_ShaderMesh); }

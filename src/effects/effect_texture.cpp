@@ -11,6 +11,7 @@
 #include "effects/published.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/filestream.h>
 #include <vorn/func/image.h>
@@ -118,9 +119,7 @@ private:
 
 } // namespace
 
-void RegisterEffect_texture() {
-    NVorn::Register("CEffect_Texture", "texture", VORN_CLASS_FACTORY(CEffect_Texture));
-    NVorn::Register("CEffect_CubeMap", "cubemap", VORN_CLASS_FACTORY(CEffect_CubeMap));
-    NVorn::Register("CEffect_GeneratedCubeMap", "generatedcubemap", VORN_CLASS_FACTORY(CEffect_GeneratedCubeMap));
-    NVorn::Register("CEffect_GitsTexture", "gitstexture", VORN_CLASS_FACTORY(CEffect_GitsTexture));
-}
+NVorn::CRegistered* NewEffect_Texture() { return VORN_NEW(CEffect_Texture); }
+NVorn::CRegistered* NewEffect_CubeMap() { return VORN_NEW(CEffect_CubeMap); }
+NVorn::CRegistered* NewEffect_GeneratedCubeMap() { return VORN_NEW(CEffect_GeneratedCubeMap); }
+NVorn::CRegistered* NewEffect_GitsTexture() { return VORN_NEW(CEffect_GitsTexture); }

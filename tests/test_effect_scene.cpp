@@ -36,7 +36,7 @@ TEST_F(SceneEffectTest, PublishedValuesAreTheSceneEvaluatedAtScaledAndOffsetTime
     EXPECT_TRUE(sink.Contains("[SCENE] 'data/scenes/orbit.lws' Loaded, ")) << sink.Text();
     for (const char* line : {"object 0: Box\n", "object 1: Marker\n", "object 2: Stage\n", "master 0: Fade\n"})
         EXPECT_TRUE(sink.Contains(line)) << line;
-    CScene* published = static_cast<CScene*>(PointerAt("orbit.sceneobj"));
+    CScene* published = ObjectAt<CScene>("orbit.sceneobj");
     ASSERT_NE(published, nullptr);
     EXPECT_EQ(published->GetObjectCount(), 3);
     // Local time 0 before any frame (the values exist from Init on), then
@@ -142,7 +142,7 @@ class ModelEffectTest : public CSceneShowTest {};
 TEST_F(ModelEffectTest, ConvertsTheObjectOnceAndPrefersItsCacheAfterwards) {
     CCaptureSink sink;
     Build("model {\n  name box\n  modelfile \"objects/Box.lwo\"\n}\n");
-    CModel* model = static_cast<CModel*>(PointerAt("box"));
+    CModel* model = ObjectAt<CModel>("box");
     ASSERT_NE(model, nullptr);
     ASSERT_EQ(model->GetMeshCount(), 2);
     EXPECT_STREQ(model->GetMesh(0)->m_name, "Side");
@@ -166,7 +166,7 @@ TEST_F(ModelEffectTest, ConvertsTheObjectOnceAndPrefersItsCacheAfterwards) {
     other.SaveBin("data/objects/Box.lwo.bin");
     sink.Clear();
     Build("model {\n  name box\n  modelfile \"objects/Box.lwo\"\n}\n");
-    model = static_cast<CModel*>(PointerAt("box"));
+    model = ObjectAt<CModel>("box");
     ASSERT_NE(model, nullptr);
     ASSERT_EQ(model->GetMeshCount(), 1);
     EXPECT_STREQ(model->GetMesh(0)->m_name, "Tri");
@@ -178,7 +178,7 @@ TEST_F(ModelEffectTest, MaterialLinesGoToTheMeshesTheyName) {
           "model {\n  name box\n  modelfile \"objects/Box.lwo\"\n  materials {\n"
           "    Cap {\n      color red\n      texture \"crate\"\n      shader \"lit\"\n      blend 1\n      zwrite 0\n    }\n"
           "    Nothing {\n      color red\n    }\n  }\n}\n");
-    CModel* model = static_cast<CModel*>(PointerAt("box"));
+    CModel* model = ObjectAt<CModel>("box");
     ASSERT_NE(model, nullptr);
     const CMesh* side = model->FindMesh("Side");
     const CMesh* cap = model->FindMesh("Cap");
@@ -208,7 +208,7 @@ TEST_F(ModelEffectTest, AFileThatIsNoObjectOrIsMissingGivesAnEmptyModelAndNoCach
     for (const CCase& c : cases) {
         CCaptureSink sink;
         Build(std::string("model {\n  name m\n  modelfile \"") + c.file + "\"\n}\n");
-        CModel* model = static_cast<CModel*>(PointerAt("m"));
+        CModel* model = ObjectAt<CModel>("m");
         ASSERT_NE(model, nullptr);
         EXPECT_EQ(model->GetMeshCount(), 0);
         EXPECT_TRUE(sink.Contains(c.logged)) << sink.Text();
@@ -325,7 +325,7 @@ TEST_F(ObjectEffectTest, MeshesWithUnresolvedTextureOrShaderAreDrawnPlain) {
     Frame(2.25f);
     EXPECT_TRUE(Near(ReadTestFrame().At(320, 300), 255, 0, 0));
     for (const char* line : {"can't use texture 'nosuchtexture'", "can't use shader 'nosuchshader'",
-                             "can't use texture 'box': a 'model' effect's value there is not a texture"}) {
+                             "texture 'box' is a model from a 'model' effect, not a texture"}) {
         std::string text = sink.Text();
         size_t first = text.find(line);
         EXPECT_NE(first, std::string::npos) << line << "\n" << text;

@@ -85,12 +85,6 @@ T* FindPublished(CEffect& reader, const char* key, const char* path, int line = 
     return static_cast<T*>(FindPublishedObject(reader, key, path, line, Kind::record, missingTag, true, reported));
 }
 
-// The same without any message, for code that only asks.
-template <class T> T* PeekPublished(CEffect& reader, const char* path) {
-    using Kind = TPublishedKind<std::remove_const_t<T>>;
-    return static_cast<T*>(FindPublishedObject(reader, "", path, 0, Kind::record, nullptr, false, nullptr));
-}
-
 // The script line of node's key, 0 when there is none.
 int KeyLine(CContainer& node, const char* key);
 

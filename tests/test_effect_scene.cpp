@@ -287,9 +287,23 @@ TEST_F(ObjectEffectTest, ShaderGetsTheLightPositionRangeAndIntensity) {
     }
 }
 
+// A name that finds nothing is logged under the effect's tag; one that finds
+// something else is a located error naming what it found.
 TEST_F(ObjectEffectTest, ReferencesToNothingOrToTheWrongKindDrawNothingAndSaySoOnce) {
-    const char* models[] = {"nobody", "orbit", "cratetex", "box.localtime"};
-    for (const char* model : models) {
+    struct CCase {
+        const char* model;
+        const char* said;
+    };
+    const CCase cases[] = {
+        {"nobody", "[OBJECT] test.txt:24: can't use model 'nobody' as a model: no such effect"},
+        {"orbit", "test.txt:24: error: object: model 'orbit' names a 'scene' effect, which publishes no object under "
+                  "its name, not a model"},
+        {"cratetex", "test.txt:24: error: object: model 'cratetex' is a texture from a 'texture' effect, not a model"},
+        // The model effect is passive: it never publishes its time.
+        {"box.localtime", "[OBJECT] test.txt:24: can't use model 'box.localtime' as a model: no such value"},
+    };
+    for (const CCase& c : cases) {
+        const char* model = c.model;
         CCaptureSink sink;
         Build(std::string("palette {\n  navy (0 0 0.3 1)\n}\n") + "texture {\n  name cratetex\n  texturefile \"testdata/posx.tga\"\n}\n" +
               "model {\n  name box\n  modelfile \"objects/Box.lwo\"\n}\n" +
@@ -304,9 +318,10 @@ TEST_F(ObjectEffectTest, ReferencesToNothingOrToTheWrongKindDrawNothingAndSaySoO
             for (int x = 0; x < 640; x += 4) drawn += !Near(f.At(x, y), 0, 0, 77);
         EXPECT_EQ(drawn, 0) << model;
         std::string text = sink.Text();
-        size_t first = text.find("[OBJECT] test.txt:");
+        size_t first = text.find(c.said);
         EXPECT_NE(first, std::string::npos) << model << "\n" << text;
-        EXPECT_EQ(text.find("[OBJECT]", first + 1), std::string::npos) << "logged twice:\n" << text;
+        EXPECT_EQ(text.find(c.said, first + 1), std::string::npos) << "logged twice:\n" << text;
+        EXPECT_EQ(text.find("[OBJECT]"), text.rfind("[OBJECT]")) << "more than one line:\n" << text;
     }
 }
 

@@ -88,8 +88,11 @@ void* FindPublishedObject(CEffect& reader, const char* key, const char* path, in
     if (!effect->GetValue(valueName, value)) {
         if (!report) return nullptr;
         if (!IsPublisher(kind, keyword)) {
-            String found = String::Formatted("names a '%s' effect, which publishes nothing under '%s'", keyword,
-                                             valueName);
+            String found = valueName[0]
+                               ? String::Formatted("names a '%s' effect, which publishes nothing under '%s'", keyword,
+                                                   valueName)
+                               : String::Formatted("names a '%s' effect, which publishes no object under its name",
+                                                   keyword);
             ReportWrongKind(reader, key, path, line, found, kind);
         } else if (missingTag) {
             LogMissing(reader, key, path, line, kind, missingTag, "no such value");

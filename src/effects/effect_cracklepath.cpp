@@ -36,10 +36,13 @@ public:
                 if (line->GetValueCount() < 2) continue;
                 String sceneName = line->GetValue(0).ToString();
                 String objectName = line->GetValue(1).ToString();
-                const CScene* scene = FindPublished<const CScene>(
-                    *this, "sceneobjects", String::Formatted("%s.%s", sceneName.CStr(), "sceneobj"), line->GetLine());
+                // A name of the wrong kind was reported as such: not again as missing.
+                bool reported = false;
+                const CScene* scene =
+                    FindPublished<const CScene>(*this, "sceneobjects", String::Formatted("%s.%s", sceneName.CStr(), "sceneobj"),
+                                                line->GetLine(), nullptr, &reported);
                 if (!scene) {
-                    NVorn::LogF("ERROR, SCENE MISSING: %s\n", sceneName.CStr());
+                    if (!reported) NVorn::LogF("ERROR, SCENE MISSING: %s\n", sceneName.CStr());
                     continue;
                 }
                 if (!m_trails.AddPath(*scene, objectName))

@@ -166,10 +166,13 @@ public:
             segments = kMaxSegments;
         }
 
+        bool reported = false; // a name of the wrong kind, said once
         const CScene* scene = FindPublished<const CScene>(
-            *this, "sceneobj", String::Formatted("%s.sceneobj", sceneName.CStr()), KeyLine(node, "sceneobj"));
+            *this, "sceneobj", String::Formatted("%s.sceneobj", sceneName.CStr()), KeyLine(node, "sceneobj"), nullptr,
+            &reported);
         int object = scene ? scene->FindObject(objectName) : -1;
         if (object < 0) {
+            if (reported) return;
             NVorn::LogF("[DESTRUCTOROAD] '%s' (%s:%d): %s '%s' missing, no road built\n", name.CStr(), sourceFile.CStr(),
                         sourceLine, scene ? "object" : "scene", scene ? objectName.CStr() : sceneName.CStr());
             return;

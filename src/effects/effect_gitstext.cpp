@@ -420,8 +420,12 @@ public:
             }
         }
 
-        m_ringShader = FindPublished<CProgram>(*this, "ringshader", ringShader, KeyLine(node, "ringshader"));
-        m_ringModel = FindPublished<CModel>(*this, "ringmodel", ringModel, KeyLine(node, "ringmodel"));
+        // A reference of the wrong kind is reported by the look-up; the
+        // summary below would only repeat it.
+        bool reported = false;
+        m_ringShader = FindPublished<CProgram>(*this, "ringshader", ringShader, KeyLine(node, "ringshader"), nullptr,
+                                               &reported);
+        m_ringModel = FindPublished<CModel>(*this, "ringmodel", ringModel, KeyLine(node, "ringmodel"), nullptr, &reported);
         // The font's image comes from the same texture effect: a texture
         // reference already reported wrong is not reported again for it.
         bool textureReported = false;
@@ -430,18 +434,20 @@ public:
         m_image = textureName.IsEmpty() || textureReported
                       ? nullptr
                       : FindPublished<NVorn::CImage>(*this, "texture", String::Formatted("%s.image", textureName.CStr()),
-                                                     textureLine);
+                                                     textureLine, nullptr, &reported);
+        reported = reported || textureReported;
         m_scene = generatePath.IsEmpty()
                       ? nullptr
                       : FindPublished<CScene>(*this, "generatepath",
                                               String::Formatted("%s.%s", generatePath.CStr(), "sceneobj"),
-                                              KeyLine(node, "generatepath"));
+                                              KeyLine(node, "generatepath"), nullptr, &reported);
 
         const char* missing = !m_scene ? "scene" : !text ? "\"text\" block" : !m_image ? "font image"
                             : !m_texture ? "font texture" : !m_ringModel ? "ring model" : nullptr;
         // Tools build the tree without a display: no texture can exist there.
         if (missing && !m_texture && m_image && m_scene && text && !HaveGLContext()) return;
         if (missing) {
+            if (reported) return;
             NVorn::LogF("[GITSTEXT] '%s' (%s:%d): %s missing, no greets placed\n", name.CStr(), sourceFile.CStr(),
                         sourceLine, missing);
             return;

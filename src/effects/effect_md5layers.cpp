@@ -58,6 +58,7 @@ void CAnimLayers::Read(CEffect& reader, CContainer& node) {
         source.animation.Set(key, line->GetValue(1).ToString(), line->GetLine(), "ANIMMODEL");
         ReadNumberOrPath(reader, *line, 2, "time", source.time, source.timePath);
         ReadNumberOrPath(reader, *line, 3, "weight", source.weight, source.weightPath);
+        source.animation.CheckKind<const CMD5Anim>(reader);
         m_sources.Add(source);
     }
     m_records.Resize(m_sources.Count());

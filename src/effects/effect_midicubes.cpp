@@ -53,8 +53,12 @@ void CEffect_MidiCubes::Init(CContainer& node) {
     ReadColors(node);
 
     // The midisync effect publishes itself once it read its file.
-    m_midiSync = FindPublished<CEffect_MidiSync>(*this, "midisync", m_midiName, KeyLine(node, "midisync"));
+    // A reference of the wrong kind is reported by the look-up, not again here.
+    bool reported = false;
+    m_midiSync =
+        FindPublished<CEffect_MidiSync>(*this, "midisync", m_midiName, KeyLine(node, "midisync"), nullptr, &reported);
     if (!m_midiSync) {
+        if (reported) return;
         NVorn::LogF("[MIDI] %s:%d: midicubes '%s': \"midisync\" '%s' names no midisync effect that read its file\n",
                     sourceFile.CStr(), sourceLine, name.CStr(), m_midiName.CStr());
         return;
@@ -100,15 +104,17 @@ void CEffect_MidiCubes::PlaceCubes(const NVorn::String& sceneName, const NVorn::
                                    const NVorn::String& modelPath, float windowStart, float windowEnd, float cubeScale,
                                    int sceneLine, int modelLine) {
     NVorn::String scenePath = NVorn::String::Formatted("%s.%s", sceneName.CStr(), "sceneobj");
-    CScene* scene = FindPublished<CScene>(*this, "arrayscene", scenePath, sceneLine);
+    bool reported = false;
+    CScene* scene = FindPublished<CScene>(*this, "arrayscene", scenePath, sceneLine, nullptr, &reported);
     int object = scene ? scene->FindObject(pathName) : -1;
     if (object < 0) {
+        if (reported) return;
         NVorn::LogF("[MIDI] %s:%d: midicubes '%s': no scene object '%s' in scene '%s'; the cubes are not drawn\n",
                     sourceFile.CStr(), sourceLine, name.CStr(), pathName.CStr(), sceneName.CStr());
         return;
     }
-    CModel* model = FindPublished<CModel>(*this, "cubemodel", modelPath, modelLine);
-    if (!model)
+    CModel* model = FindPublished<CModel>(*this, "cubemodel", modelPath, modelLine, nullptr, &reported);
+    if (!model && !reported)
         NVorn::LogF("[MIDI] %s:%d: midicubes '%s': \"cubemodel\" '%s' names no model; the cubes are not drawn\n",
                     sourceFile.CStr(), sourceLine, name.CStr(), modelPath.CStr());
     CVector3 start = scene->GetObjectMatrix(0.0f, object, false).GetTranslation();

@@ -31,6 +31,7 @@ public:
         String model;
         node.GetString("model", model, "");
         m_model.Set("model", model, KeyLine(node, "model"), "OBJECT");
+        CheckReferences();
         node.GetString("light", m_lightPath, "");
         // Without a light the path would name the first unnamed effect.
         if (!m_lightPath.IsEmpty()) m_lightPath.Append(".lightpos");
@@ -70,6 +71,23 @@ public:
     }
 
 private:
+    // The model and its meshes' texture and shader references are resolved
+    // while drawing; one of the wrong kind is reported already here, so that
+    // a check of the script sees it.
+    void CheckReferences() {
+        m_model.CheckKind<CModel>(*this);
+        CModel* model = m_model.Peek<CModel>(*this);
+        if (!model) return;
+        m_meshRefs.SetCount(model->GetMeshCount() * 2);
+        for (int i = 0; i < model->GetMeshCount(); ++i) {
+            const CMesh& mesh = *model->GetMesh(i);
+            m_meshRefs[i * 2].Set("texture", mesh.m_texture, 0, "OBJECT");
+            m_meshRefs[i * 2 + 1].Set("shader", mesh.m_shader, 0, "OBJECT");
+            m_meshRefs[i * 2].CheckKind<CTexture>(*this);
+            m_meshRefs[i * 2 + 1].CheckKind<CProgram>(*this);
+        }
+    }
+
     // A texture or shader reference that does not resolve is skipped (and
     // logged once); the mesh is drawn without it.
     // refs[0] and refs[1]: the mesh's texture and shader references, set

@@ -101,6 +101,18 @@ public:
         return static_cast<T*>(FindPublishedObject(reader, m_key, m_path, m_line, Kind::record, m_missingTag,
                                                    !m_reported, &m_reported));
     }
+    // For a reference resolved only while the show runs: reports a wrong
+    // kind already at Init, so that a check of the script sees it. A name
+    // not found yet is no fault here (its effect may come later).
+    template <class T> void CheckKind(CEffect& reader) {
+        using Kind = TPublishedKind<std::remove_const_t<T>>;
+        FindPublishedObject(reader, m_key, m_path, m_line, Kind::record, nullptr, !m_reported, &m_reported);
+    }
+    // The object if it is there now, without any message.
+    template <class T> T* Peek(CEffect& reader) const {
+        using Kind = TPublishedKind<std::remove_const_t<T>>;
+        return static_cast<T*>(FindPublishedObject(reader, m_key, m_path, m_line, Kind::record, nullptr, false, nullptr));
+    }
 
 private:
     NVorn::String m_key;

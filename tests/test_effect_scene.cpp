@@ -328,6 +328,8 @@ TEST_F(ObjectEffectTest, ReferencesToNothingOrToTheWrongKindDrawNothingAndSaySoO
 // A mesh whose texture or shader reference finds nothing is drawn without
 // it, in its colour.
 TEST_F(ObjectEffectTest, MeshesWithUnresolvedTextureOrShaderAreDrawnPlain) {
+    // Reported when the object is made (a check sees it), drawn plain after.
+    CCaptureSink sink;
     Build("palette {\n  red (1 0 0 1)\n}\n"
           "model {\n  name box\n  modelfile \"objects/Box.lwo\"\n  materials {\n"
           "    Side {\n      color red\n      texture \"nosuchtexture\"\n      shader \"nosuchshader\"\n    }\n"
@@ -335,7 +337,6 @@ TEST_F(ObjectEffectTest, MeshesWithUnresolvedTextureOrShaderAreDrawnPlain) {
           "scene {\n  name orbit\n  file \"scenes/orbit.lws\"\n}\n"
           "camera {\n  transform \"orbit.camera\"\n}\n"
           "object {\n  transform \"orbit.Box\"\n  model \"box\"\n}\n");
-    CCaptureSink sink;
     Frame(2);
     Frame(2.25f);
     EXPECT_TRUE(Near(ReadTestFrame().At(320, 300), 255, 0, 0));

@@ -10,6 +10,7 @@
 #include "effects/effect_md5layers.h"
 #include "effects/effect_registry.h"
 #include "effects/effect_texture.h"
+#include "effects/md5meshusage_draw.h"
 #include "effects/published.h"
 
 #include "gfx/ogldevice.h"
@@ -78,7 +79,7 @@ void CEffect_ShaderMesh::Draw(const CSkeletonInstance& instance) {
     }
     if (clientArrays) BindClientArrays();
     else BindVertexBuffer();
-    m_usage.Draw(instance);
+    DrawJointUsage(m_usage, instance);
     g_device->ResetArrays();
 }
 

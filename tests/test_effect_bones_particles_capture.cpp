@@ -14,15 +14,16 @@
 #include <vorn/func/filestream.h>
 
 #include "support/captured_frame.h"
+#include "support/player_run.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
+
+using namespace PlayerRun;
 
 namespace {
 
@@ -93,30 +94,24 @@ group {
 }
 )";
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class BonesParticlesCaptureTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_show = MakeSceneShowCopy(s_root);
+        s_scratch.reset(new CScratchFolder("bones_particles"));
+        s_show = CopyTestShow(*s_scratch, "scene");
+        if (s_show.empty()) return;
         std::ofstream(s_show + "/data/script.txt", std::ios::binary) << kScript;
-        std::string command = "cd '" + s_show + "' && '" TIDEWATER_BIN "' -windowed -capture '" + s_root +
-                              "/frames' -fps " + std::to_string(kFps) + " -to 8 -log '" + s_root +
-                              "/capture.log' > /dev/null 2>&1";
-        s_status = system(command.c_str());
-        s_log = ReadText(s_root + "/capture.log");
+        CCapture capture;
+        capture.show = s_show;
+        capture.frames = *s_scratch / "frames";
+        capture.fps = kFps;
+        capture.to = 8;
+        s_run = RunCapture(capture);
     }
-    static void TearDownTestSuite() {
-        std::string command = "rm -rf '" + s_root + "'";
-        if (!s_root.empty() && system(command.c_str()) != 0) fprintf(stderr, "cannot remove %s\n", s_root.c_str());
-    }
+    static void TearDownTestSuite() { s_scratch.reset(); }
     void SetUp() override {
-        ASSERT_EQ(s_status, 0) << "the player failed; its log:\n" << s_log;
+        ASSERT_FALSE(s_show.empty()) << "cannot copy the scene show";
+        ASSERT_TRUE(s_run.Succeeded()) << "the player failed: " << s_run;
         NVorn::CFileReader reader((s_show + "/data/scenes/orbit.lws").c_str());
         ASSERT_TRUE(m_scene.Load(reader));
         ASSERT_TRUE(LoadMD5Mesh((s_show + "/data/md5/bar.md5mesh").c_str(), m_mesh));
@@ -126,10 +121,9 @@ protected:
     }
 
     static CCapturedFrame FrameAt(float seconds) {
-        char name[64];
-        snprintf(name, sizeof name, "/frames/frame_%06d.tga", static_cast<int>(seconds * kFps + 0.5f));
+        std::string path = FramePath(*s_scratch / "frames", PlayerRun::FrameAt(seconds, kFps));
         CCapturedFrame frame;
-        EXPECT_TRUE(frame.Load(s_root + name)) << name;
+        EXPECT_TRUE(frame.Load(path)) << path;
         return frame;
     }
     CPixelPos Project(float t, const CMatrix4& model, const CVector3& p) {
@@ -161,16 +155,14 @@ protected:
     CSkeleton m_skeleton;
     CSkeletonInstance m_instance;
 
-    static std::string s_root;
+    static std::unique_ptr<CScratchFolder> s_scratch;
     static std::string s_show;
-    static std::string s_log;
-    static int s_status;
+    static CProgramRun s_run;
 };
 
-std::string BonesParticlesCaptureTest::s_root;
+std::unique_ptr<CScratchFolder> BonesParticlesCaptureTest::s_scratch;
 std::string BonesParticlesCaptureTest::s_show;
-std::string BonesParticlesCaptureTest::s_log;
-int BonesParticlesCaptureTest::s_status = -1;
+CProgramRun BonesParticlesCaptureTest::s_run;
 
 TEST_F(BonesParticlesCaptureTest, ParticlesBurstFromTheHeadJointOfTheWalkingBar) {
     int head = m_anim.FindJoint("head");
@@ -216,9 +208,8 @@ TEST_F(BonesParticlesCaptureTest, ParticlesBurstFromTheHeadJointOfTheWalkingBar)
 }
 
 TEST_F(BonesParticlesCaptureTest, PlayerCheckOfThePairIsClean) {
-    std::string command = "cd '" + s_show + "' && '" TIDEWATER_BIN "' -windowed -check > '" + s_root + "/check.log' 2>&1";
-    int status = system(command.c_str());
-    EXPECT_EQ(status, 0) << ReadText(s_root + "/check.log");
+    CProgramRun check = RunCheck(s_show);
+    EXPECT_TRUE(check.Succeeded()) << check;
 }
 
 } // namespace

@@ -11,17 +11,18 @@
 #include "test_effect_scene_fixture.h"
 
 #include "support/captured_frame.h"
+#include "support/player_run.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+using namespace PlayerRun;
 
 namespace {
 
@@ -147,13 +148,6 @@ const CWrongKind kCases[] = {
      "cubemodel \"skin\"", "midicubes: cubemodel 'skin' is a shader program from a 'shader' effect, not a model"},
 };
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 int LineCount(const std::string& text) {
     int lines = 0;
     for (char c : text) lines += c == '\n';
@@ -169,58 +163,45 @@ std::vector<std::string> LinesWith(const std::string& text, const std::string& n
     return found;
 }
 
-// The player's exit status, -1 when it did not exit normally (a crash).
-int RunPlayer(const std::string& command) {
-    int status = system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 class WrongKindReferenceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_show = MakeSceneShowCopy(s_root);
+        s_scratch.reset(new CScratchFolder("wrong_kind"));
+        s_show = CopyTestShow(*s_scratch, "scene");
+        if (s_show.empty()) return;
         std::string command = "mkdir -p '" + s_show + "/data/midi' && cp '" TEST_SOURCE_DIR
                               "/tests/shows/midi/data/midi/show.mid' '" + s_show + "/data/midi/'";
-        s_ready = system(command.c_str()) == 0;
+        if (system(command.c_str()) != 0) s_show.clear();
     }
-    static void TearDownTestSuite() {
-        std::string command = "rm -rf '" + s_root + "'";
-        if (!s_root.empty() && system(command.c_str()) != 0) fprintf(stderr, "cannot remove %s\n", s_root.c_str());
-    }
-    void SetUp() override { ASSERT_TRUE(s_ready) << "cannot make the show copy under " << s_root; }
+    static void TearDownTestSuite() { s_scratch.reset(); }
+    void SetUp() override { ASSERT_FALSE(s_show.empty()) << "cannot make the show copy"; }
 
     static void WriteScript(const std::string& effect) {
         std::ofstream out(s_show + "/data/script.txt", std::ios::binary);
         out << kResources << "  " << effect << "\n}\n";
     }
-    static int Check(std::string& log) {
-        std::string path = s_root + "/check.log";
-        int status = RunPlayer("cd '" + s_show + "' && '" TIDEWATER_BIN "' -windowed -check > '" + path + "' 2>&1");
-        log = ReadText(path);
-        return status;
-    }
-    static int Capture(const std::string& folder, std::string& log) {
-        int status = RunPlayer("cd '" + s_show + "' && '" TIDEWATER_BIN "' -windowed -capture '" + folder +
-                         "' -fps 4 -to 1 -log '" + folder + ".log' > /dev/null 2>&1");
-        log = ReadText(folder + ".log");
-        return status;
+    static CProgramRun Capture(const std::string& name) {
+        CCapture capture;
+        capture.show = s_show;
+        capture.frames = *s_scratch / name;
+        capture.fps = 4;
+        capture.to = 1;
+        return RunCapture(capture);
     }
 
-    static std::string s_root;
+    static std::unique_ptr<CScratchFolder> s_scratch;
     static std::string s_show;
-    static bool s_ready;
 };
 
-std::string WrongKindReferenceTest::s_root;
+std::unique_ptr<CScratchFolder> WrongKindReferenceTest::s_scratch;
 std::string WrongKindReferenceTest::s_show;
-bool WrongKindReferenceTest::s_ready = false;
 
 // The resources alone are a clean show: every problem below comes from the
 // one reference its case gets wrong.
 TEST_F(WrongKindReferenceTest, TheResourcesAloneCheckClean) {
     WriteScript("picture {\n    texture \"crate\"\n  }");
-    std::string log;
-    EXPECT_EQ(Check(log), 0) << log;
+    CProgramRun check = RunCheck(s_show);
+    EXPECT_TRUE(check.Succeeded()) << check;
 }
 
 TEST_F(WrongKindReferenceTest, EachWrongKindIsOneLocatedErrorInTheCheckAndTheCapture) {
@@ -235,8 +216,9 @@ TEST_F(WrongKindReferenceTest, EachWrongKindIsOneLocatedErrorInTheCheckAndTheCap
         std::string expected = "data/script.txt:" + std::to_string(line) + ": error: " + c.message;
         WriteScript(effect);
 
-        std::string log;
-        EXPECT_EQ(Check(log), 2) << log;
+        CProgramRun check = RunCheck(s_show);
+        const std::string& log = check.output;
+        EXPECT_TRUE(check.Exited(2)) << check;
         std::vector<std::string> errors = LinesWith(log, ": error: ");
         std::vector<std::string> reported;
         for (const std::string& e : errors)
@@ -246,14 +228,14 @@ TEST_F(WrongKindReferenceTest, EachWrongKindIsOneLocatedErrorInTheCheckAndTheCap
         EXPECT_EQ(LinesWith(log, "[CHECK] 1 problem").size(), 1u) << log;
 
         // The show goes on as if the name were missing, and says so once.
-        std::string folder = s_root + "/capture" + std::to_string(row++);
-        std::string captureLog;
-        EXPECT_EQ(Capture(folder, captureLog), 0) << captureLog;
-        EXPECT_EQ(LinesWith(captureLog, expected).size(), 1u) << "want: " << expected << "\n" << captureLog;
-        EXPECT_EQ(LinesWith(captureLog, ": error: ").size(), 1u) << captureLog;
-        for (const char* frame : {"/frame_000000.tga", "/frame_000003.tga"}) {
+        std::string name = "capture" + std::to_string(row++);
+        CProgramRun capture = Capture(name);
+        EXPECT_TRUE(capture.Succeeded()) << capture;
+        EXPECT_EQ(LinesWith(capture.log, expected).size(), 1u) << "want: " << expected << "\n" << capture;
+        EXPECT_EQ(LinesWith(capture.log, ": error: ").size(), 1u) << capture;
+        for (int frame : {0, 3}) {
             CCapturedFrame shot;
-            EXPECT_TRUE(shot.Load(folder + frame)) << folder << frame;
+            EXPECT_TRUE(shot.Load(FramePath(*s_scratch / name, frame))) << name << " frame " << frame;
         }
     }
 }

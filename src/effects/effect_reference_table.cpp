@@ -100,7 +100,7 @@ const SEffectKey kParticles[] = {
     {"jointemitter.color", "colour", "(1 1 1 1)", "as emitter"},
     {"jointemitter.joint", "text", "", "name of the joint particles are born at"},
     {"jointemitter.bones", "effect", "", "the bones effect whose skeleton holds the joint"},
-    {"jointemitter.animseq", "text", "", "kept for scripts; not used"},
+    {"jointemitter.animseq", "path", "", "the md5anim effect whose joint list gives the joint's number"},
     {nullptr, nullptr, nullptr, nullptr}};
 
 // --- frame and view ----------------------------------------------------------

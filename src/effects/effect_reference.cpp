@@ -135,7 +135,11 @@ void PrintEffectReferenceMarkdown(FILE* out) {
           "effect's name, `colour` a palette entry's name, `flag` the word alone,\n"
           "`block` a `key {` ... `}` block, `line` a line of several values. In keys,\n"
           "`emitter.lifetime` is a key inside the `emitter` block, `*` any name and\n"
-          "`#` a number.\n\n",
+          "`#` a number.\n\n"
+          "Besides effects, a script holds two lines of its own: `INCLUDE \"file\"`\n"
+          "splices in another file's lines, and `soundtrack \"music/song.ogg\"` at the top\n"
+          "level names the show's music (OGG Vorbis or WAV, under `data/`), the clock the\n"
+          "show runs on; the player quits when it ends.\n\n",
           out);
     fprintf(out, "%d effects: ", count);
     for (int i = 0; i < count; ++i) fprintf(out, "%s[%s](#%s)", i ? ", " : "", all[i].keyword, all[i].keyword);

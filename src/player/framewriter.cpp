@@ -123,7 +123,9 @@ bool CFrameWriter::WritePng(const char* path) {
         png_init_io(png, file);
         png_set_IHDR(png, info, m_width, m_height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_set_compression_level(png, 3);
+        // Fast settings: capture runs at many frames a second.
+        png_set_compression_level(png, 1);
+        png_set_filter(png, 0, PNG_FILTER_SUB);
         png_write_info(png, info);
         // The rows hold RGBA: the filler setting drops the fourth byte.
         png_set_filler(png, 0, PNG_FILLER_AFTER);

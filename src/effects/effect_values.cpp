@@ -13,13 +13,13 @@
 #include <set>
 #include <string>
 
-namespace {
-
-const char* KindName(int kind) {
+const char* VariantKindName(int kind) {
     static const char* const kNames[] = {"nothing", "an integer", "a float",  "a 2-vector", "a 3-vector",
                                          "a 4-vector", "a matrix", "a string", "a pointer"};
     return kind >= 0 && kind <= CVariant::kPointer ? kNames[kind] : "unknown";
 }
+
+namespace {
 
 // True the first time a reading effect's key misses its value: the report
 // is made once, not every frame.
@@ -49,7 +49,7 @@ float LookupNumber(CEffect& reader, const char* key, const NVorn::String& path, 
     // The raised text stays the constant one; the log line and the error's
     // location tell the author which line to fix.
     NVorn::String detail = NVorn::String::Formatted(
-        "\"%s\" names '%s', which holds %s, not a number", key, path.CStr(), KindName(kind));
+        "\"%s\" names '%s', which holds %s, not a number", key, path.CStr(), VariantKindName(kind));
     CScriptError error("Variant type error", reader.sourceFile, reader.sourceLine, 0, detail);
     error.effect = reader.GetKeyword();
     error.effectName = reader.name;

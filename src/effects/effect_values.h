@@ -14,3 +14,6 @@
 // load the file it publishes from) is reported once per reading effect and
 // key, and fallback stands in for it: the show goes on.
 float LookupNumber(CEffect& reader, const char* key, const NVorn::String& path, float fallback = 0.0f);
+
+// "an integer", "a matrix"... for a variant kind, in messages.
+const char* VariantKindName(int kind);

@@ -7,6 +7,7 @@
 // compiler messages carry file line numbers. Uses the ARB shader-object entry
 // points through GLEW.
 #include "gfx/ogldevice.h"
+#include "gfx/builtinfiles.h"
 
 #include <vorn/base/log.h>
 #include <vorn/base/memorymanager.h>
@@ -79,8 +80,9 @@ bool SplitShaderFile(CStream& stream, const char* name, char* vertexText, char* 
 }
 
 CProgram* COGLDevice::LoadProgram(const char* path) {
-    CFileReader reader(path);
+    CShowFileReader reader(path);
     if (!reader.IsOpen()) return nullptr;
+<<<<<<< HEAD
     // Empty and binary files are no shader text: say so instead of handing
     // the compiler something that fails with an anonymous syntax error.
     if (reader.GetSize() == 0) {
@@ -95,6 +97,9 @@ CProgram* COGLDevice::LoadProgram(const char* path) {
     }
     reader.Seek(0, 0);
     return CompileProgram(reader, path);
+=======
+    return CompileProgram(reader.GetStream(), path);
+>>>>>>> main
 }
 
 // Logs an object's info log under a title; true when there was one.

@@ -82,24 +82,21 @@ bool SplitShaderFile(CStream& stream, const char* name, char* vertexText, char* 
 CProgram* COGLDevice::LoadProgram(const char* path) {
     CShowFileReader reader(path);
     if (!reader.IsOpen()) return nullptr;
-<<<<<<< HEAD
     // Empty and binary files are no shader text: say so instead of handing
     // the compiler something that fails with an anonymous syntax error.
-    if (reader.GetSize() == 0) {
+    NVorn::CStream& stream = reader.GetStream();
+    if (stream.GetSize() == 0) {
         ReportProblem(ESeverity::Error, path, 0, 0, "empty shader file");
         return nullptr;
     }
     char head[4096];
-    int got = reader.Read(head, sizeof head);
+    int got = stream.Read(head, sizeof head);
     if (got > 0 && memchr(head, 0, static_cast<size_t>(got))) {
         ReportProblem(ESeverity::Error, path, 0, 0, "not a shader: the file holds binary data");
         return nullptr;
     }
-    reader.Seek(0, 0);
-    return CompileProgram(reader, path);
-=======
-    return CompileProgram(reader.GetStream(), path);
->>>>>>> main
+    stream.Seek(0, 0);
+    return CompileProgram(stream, path);
 }
 
 // Logs an object's info log under a title; true when there was one.

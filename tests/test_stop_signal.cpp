@@ -1,8 +1,8 @@
 // test_stop_signal.cpp - SIGTERM and SIGINT stop the real player cleanly: a
-// playing show ends its frame loop and closes its window, a capture finishes
-// the frame file it is writing and stops, and both exit with 128 + the
-// signal's number after logging the stop. Every frame file a stopped capture
-// leaves is whole.
+// playing show ends its frame loop and closes its window (exit 0, as with
+// Escape), a capture finishes the frame file it is writing and stops with
+// 128 + the signal's number (its output is incomplete); both log the stop.
+// Every frame file a stopped capture leaves is whole.
 #include "support/player_process.h"
 
 #include <vorn/func/image.h>
@@ -65,7 +65,7 @@ TEST(StopSignal, APlayingShowStopsCleanly) {
         double seconds = 0;
         int status = WaitPlayer(pid, kStopLimit, &seconds);
         std::string log = ReadWholeText(output);
-        EXPECT_EQ(status, 128 + sig) << LastLines(log);
+        EXPECT_EQ(status, 0) << LastLines(log);
         EXPECT_NE(log.find("[PLAYER] Stopped by signal " + std::to_string(sig)), std::string::npos) << LastLines(log);
         // The frame statistics come after the loop: it ended, not the process.
         EXPECT_NE(log.find("Leaked memory"), std::string::npos) << LastLines(log);

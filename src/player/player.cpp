@@ -252,10 +252,11 @@ int RunPlayer(const CPlayerOptions& options) {
     }
     stats.Log();
     g_device->Close();
-    // Stopped by a signal: closed cleanly, and the status says it was cut.
+    // Stopped by a signal: closed cleanly. A show that plays ends as with
+    // Escape (0); a capture cut short says so in its status (128 + signal).
     if (StopRequested() && !(capture && complete)) {
         NVorn::LogF("[PLAYER] Stopped by signal %d\n", StopSignal());
-        return 128 + StopSignal();
+        if (capture) return 128 + StopSignal();
     }
     return complete ? 0 : 1;
 }

@@ -223,4 +223,53 @@ TEST_F(ShowCapture, ChosenFramesMatchTheReferenceFrames) {
     }
 }
 
+// Deterministic time, one row per effect whose look depends on the past,
+// at a time in the bundled show where it is on screen: the frame at t from a
+// capture that starts at t (the player re-simulates the effects' history on
+// its fixed step and pre-rolls frames for the motion blurs) matches frame t
+// of the capture from 0, within the reference frames' tolerance.
+TEST_F(ShowCapture, FrameAtAnyTimeIsTheSameFromASeek) {
+    struct CSeekCase {
+        const char* what;
+        int frame; // tenths of a second of show time
+    };
+    const CSeekCase kCases[] = {
+        {"intro: monitor static (random per frame)", 20},
+        {"intro: star particles", 60},
+        {"build: midi cubes, particles", 190},
+        {"build: motion blur over the cubes", 215},
+        {"drop: knot line mesh travelers", 290},
+        {"drop: beams in the tunnel, motion blur", 350},
+        {"drop: particles round the blobs", 420},
+        {"drop: tentacles (bones), particles", 490},
+        {"breakdown: greetings typed (gitstext), particles, motion blur", 600},
+        {"second drop: line mesh travelers", 640},
+        {"second drop: blob smear (motion blur)", 660},
+        {"second drop: tentacles, stem smear", 680},
+        {"outro: the crumbling road", 760},
+    };
+    ASSERT_GT(FramesWritten(), 760) << s_log;
+    for (const CSeekCase& c : kCases) {
+        std::string folder = "seek_" + std::to_string(c.frame);
+        std::string from = std::to_string(c.frame / kFps) + "." + std::to_string(c.frame % kFps);
+        std::string to = std::to_string(c.frame / kFps) + "." + std::to_string(c.frame % kFps) + "5";
+        std::string command = "cd '" + kWork + "/show' && '" TIDEWATER_BIN "' -windowed -capture ../" + folder +
+                              " -fps " + std::to_string(kFps) + " -from " + from + " -to " + to + " -log ../" + folder +
+                              ".log > /dev/null 2>&1";
+        ASSERT_EQ(system(command.c_str()), 0) << c.what << ": " << ReadText(kWork + "/" + folder + ".log").substr(0, 2000);
+        RefImage seeked, played;
+        char name[64];
+        snprintf(name, sizeof name, "/frame_%06d.tga", 0);
+        ASSERT_TRUE(RefDecodeTGA(ReadFileBytes(kWork + "/" + folder + name), seeked)) << c.what;
+        ASSERT_TRUE(LoadFrame(c.frame, played)) << c.what;
+        for (size_t i = 0; i + 2 < seeked.pixels.size(); i += 3) std::swap(seeked.pixels[i], seeked.pixels[i + 2]);
+        ASSERT_EQ(seeked.pixels.size(), played.pixels.size()) << c.what;
+        double share = ShareDiffering(seeked, played, 6), mean = MeanDifference(seeked, played);
+        EXPECT_LE(share, 0.01) << c.what << " at " << from << " s: " << share * 100 << " % of the pixels differ";
+        EXPECT_LT(mean, 1.0) << c.what << " at " << from << " s: mean difference " << mean;
+        std::string remove = "rm -rf '" + kWork + "/" + folder + "'";
+        EXPECT_EQ(system(remove.c_str()), 0);
+    }
+}
+
 } // namespace

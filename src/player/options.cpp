@@ -3,9 +3,13 @@
 
 #include <vorn/base/sys.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <strings.h>
 
 namespace {
 
@@ -35,6 +39,25 @@ bool TakeNumber(int argc, const char* const* argv, int* i, double* value, NVorn:
     return true;
 }
 
+// "WxH": even numbers from 64 to 7680 (H.264 halves the colour planes).
+bool ParseFrameSize(const char* text, int* width, int* height) {
+    int w = 0, h = 0, used = 0;
+    if (sscanf(text, "%dx%d%n", &w, &h, &used) != 2 || text[used] != 0) return false;
+    if (!isdigit(static_cast<unsigned char>(text[0]))) return false;
+    for (int v : {w, h})
+        if (v < 64 || v > 7680 || v % 2 != 0) return false;
+    *width = w;
+    *height = h;
+    return true;
+}
+
+bool VideoExtensionKnown(const char* path) {
+    const char* dot = strrchr(path, '.');
+    const char* slash = strrchr(path, '/');
+    if (!dot || (slash && dot < slash)) return false;
+    return !strcasecmp(dot, ".mp4") || !strcasecmp(dot, ".mkv");
+}
+
 } // namespace
 
 bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NVorn::String& error) {
@@ -55,6 +78,27 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
             }
             if (!strcmp(arg, "-log")) options.logFile = argv[++i];
             else options.captureDir = argv[++i];
+        } else if (!strcmp(arg, "-video")) {
+            if (i + 1 >= argc || !argv[i + 1][0]) {
+                error.Assign("-video needs a file name");
+                return false;
+            }
+            options.videoFile = argv[++i];
+        } else if (!strcmp(arg, "-size")) {
+            if (i + 1 >= argc || !ParseFrameSize(argv[i + 1], &options.width, &options.height)) {
+                error.Format("-size needs WxH with even numbers from 64 to 7680, not '%s'", i + 1 < argc ? argv[i + 1] : "");
+                return false;
+            }
+            ++i;
+            options.hasSize = true;
+        } else if (!strcmp(arg, "-jobs")) {
+            double jobs = 0;
+            if (!TakeNumber(argc, argv, &i, &jobs, error)) return false;
+            if (jobs < 1 || jobs > 64 || jobs != std::floor(jobs)) {
+                error.Assign("-jobs needs a whole number from 1 to 64");
+                return false;
+            }
+            options.jobs = static_cast<int>(jobs);
         } else if (!strcmp(arg, "-fps")) {
             if (!TakeNumber(argc, argv, &i, &options.fps, error)) return false;
             options.hasFps = true;
@@ -73,13 +117,26 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
         }
     }
     if (options.help) return true;
-    bool capture = options.captureDir != nullptr;
-    if (!capture && (options.hasFps || options.hasFrom || options.hasTo)) {
-        error.Assign("-fps, -from and -to belong to -capture");
+    bool video = options.videoFile != nullptr;
+    if (video && !VideoExtensionKnown(options.videoFile)) {
+        error.Format("unknown video file extension in '%s' (use .mp4 or .mkv)", options.videoFile);
+        return false;
+    }
+    if (video && options.captureDir) {
+        error.Assign("-capture and -video cannot be combined");
+        return false;
+    }
+    if (!video && options.jobs != 1) {
+        error.Assign("-jobs belongs to -video");
+        return false;
+    }
+    bool capture = options.captureDir != nullptr || video;
+    if (!capture && (options.hasFps || options.hasFrom || options.hasTo || options.hasSize)) {
+        error.Assign("-fps, -from, -to and -size belong to -capture and -video");
         return false;
     }
     if (capture && options.check) {
-        error.Assign("-capture and -check cannot be combined");
+        error.Assign("-capture and -video cannot be combined with -check");
         return false;
     }
     if (options.hasSeek && (capture || options.check)) {
@@ -106,9 +163,12 @@ const char* GetUsageText() {
            "  -windowed        play in a 640 x 480 window instead of full screen\n"
            "  -seek S          start the show at S seconds\n"
            "  -capture DIR     write every frame as DIR/frame_000000.tga on a fixed clock, silently\n"
-           "  -fps N           capture: frames per show second (default 30)\n"
-           "  -from S          capture: first frame at show time S (default 0)\n"
-           "  -to S            capture: stop before show time S (default: the soundtrack's length, or 60)\n"
+           "  -fps N           capture and video: frames per show second (default 30)\n"
+           "  -from S          capture and video: first frame at show time S (default 0)\n"
+           "  -to S            capture and video: stop before show time S (default: the soundtrack's end, or 60)\n"
+           "  -video FILE      write the show as one video file with its music (.mp4: H.264 + AAC, .mkv)\n"
+           "  -size WxH        capture and video: frame size (default 640x480; the picture keeps 4:3)\n"
+           "  -jobs N          video: render N parts in N processes and join them\n"
            "  -check           load the show without playing it and report its problems (exit 0 clean, 2 not)\n"
            "  -log FILE        copy the log into FILE\n"
            "  -help            this list\n"

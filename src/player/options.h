@@ -12,6 +12,11 @@ struct CPlayerOptions {
     bool help = false;
     bool check = false;
     const char* captureDir = nullptr; // capture mode when set
+    const char* videoFile = nullptr;  // video export when set (.mp4, .mkv)
+    int width = 640;                  // capture and export frame size
+    int height = 480;
+    int jobs = 1;                     // export: processes rendering parts
+    bool hasSize = false;
     double fps = 30;                  // capture frames per show second
     double from = 0;                  // capture start, show seconds
     double to = -1;                   // capture end (exclusive); < 0: the soundtrack's length

@@ -14,6 +14,8 @@
 #include "timeline/showclocks.h"
 #include "sound/sound.h"
 #include "player/version.h"
+#include "player/stopsignal.h"
+#include "player/videoexport.h"
 
 #include <vorn/base/log.h>
 #include <vorn/base/memorymanager.h>
@@ -65,8 +67,8 @@ bool ScriptIsHere() {
 }
 
 // Opens the device and checks the extensions; false ends the run with -1.
-bool StartDevice(bool fullscreen) {
-    if (!g_device->Open(kFrameWidth, kFrameHeight, fullscreen)) return false;
+bool StartDevice(bool fullscreen, int width = kFrameWidth, int height = kFrameHeight) {
+    if (!g_device->Open(width, height, fullscreen)) return false;
     g_device->SetTitle(kProgramTitle);
     GLenum status = glewInit();
     if (status != GLEW_OK) NVorn::LogF("Error: %s\n", reinterpret_cast<const char*>(glewGetErrorString(status)));
@@ -100,11 +102,15 @@ void LoadFrameMatrices(const CMatrix4& view) {
 // progress on one updating line of standard error.
 class CFrameWriter {
 public:
-    CFrameWriter(const char* folder, int total) : m_folder(folder), m_total(total) {
-        m_rgba = static_cast<uint8_t*>(VORN_ALLOC(kFrameWidth * kFrameHeight * 4));
+    // Frames of width x height; the device draws the picture part of them.
+    CFrameWriter(const char* folder, int total, int width, int height)
+        : m_folder(folder), m_total(total), m_width(width), m_height(height) {
+        CSize drawn = g_device->GetSize();
+        m_rect = PictureRectIn(width, height);
+        m_rgba = static_cast<uint8_t*>(VORN_ALLOC(drawn.width * drawn.height * 4));
         NVorn::CImage::CFormat bgr = NVorn::CImage::CFormat::MakeFormat(NVorn::CImage::CFormat::MODEL_RGB, 0x08080800,
                                                                         0x020100FF);
-        bgr.SetSize(kFrameWidth, kFrameHeight);
+        bgr.SetSize(width, height);
         m_image.Create(bgr);
         m_start = NVorn::GetCounter();
     }
@@ -128,11 +134,16 @@ public:
     // when the file cannot be written.
     bool Write(int frame) {
         if (!g_device->ReadFrame(m_rgba)) return false;
+        const uint8_t* rgba = m_rgba;
+        if (m_rect.width != m_width || m_rect.height != m_height) {
+            PlacePicture(m_rgba, m_rect, m_width, m_height, m_frame);
+            rgba = m_frame.data();
+        }
         uint8_t* out = m_image.GetPixels();
-        for (int i = 0; i < kFrameWidth * kFrameHeight; ++i) {
-            out[i * 3 + 0] = m_rgba[i * 4 + 2];
-            out[i * 3 + 1] = m_rgba[i * 4 + 1];
-            out[i * 3 + 2] = m_rgba[i * 4 + 0];
+        for (int i = 0; i < m_width * m_height; ++i) {
+            out[i * 3 + 0] = rgba[i * 4 + 2];
+            out[i * 3 + 1] = rgba[i * 4 + 1];
+            out[i * 3 + 2] = rgba[i * 4 + 0];
         }
         NVorn::String path = NVorn::String::Formatted("%s/frame_%06d.tga", m_folder, frame);
         NVorn::CFileWriter file(path, 0);
@@ -165,7 +176,10 @@ public:
 private:
     const char* m_folder;
     int m_total;
+    int m_width, m_height;
+    CPictureRect m_rect;
     uint8_t* m_rgba;
+    std::vector<uint8_t> m_frame;
     NVorn::CImage m_image;
     uint64_t m_start;
     double m_lastShown = -1;
@@ -179,6 +193,21 @@ double CaptureEnd(const CPlayerOptions& options) {
     int length = stream ? Sound::GetStreamLength(stream) : 0;
     if (stream) Sound::CloseStream(stream);
     return length > 0 ? length / 1000.0 : 60.0;
+}
+
+// The export's file can be written (checked before anything loads): one
+// line and false when not. A file made only for the check is removed.
+bool VideoFileWritable(const char* path) {
+    struct stat info;
+    bool existed = stat(path, &info) == 0;
+    FILE* probe = fopen(path, "ab");
+    if (!probe) {
+        NVorn::LogF("[VIDEO] Cannot write '%s': %s\n", path, strerror(errno));
+        return false;
+    }
+    fclose(probe);
+    if (!existed) remove(path);
+    return true;
 }
 
 // Loads the show for -check and reports; 0 clean, 2 with problems.
@@ -205,10 +234,14 @@ int RunPlayer(const CPlayerOptions& options) {
     NVorn::RegisterImageFormats();
     RegisterEffectClasses();
 
+    bool video = options.videoFile != nullptr;
     bool capture = options.captureDir != nullptr;
     if (capture && !CFrameWriter::PrepareFolder(options.captureDir)) return 1;
-    g_device->SetWindowlessAllowed(capture || options.check);
-    if (!StartDevice(!options.windowed)) {
+    if (video && !VideoFileWritable(options.videoFile)) return 2;
+    g_device->SetWindowlessAllowed(capture || video || options.check);
+    // Capture and export draw the 4:3 picture at the size it takes in the frame.
+    CPictureRect picture = PictureRectIn(options.width, options.height);
+    if (!StartDevice(!options.windowed && !capture && !video, picture.width, picture.height)) {
         g_device->Close();
         return -1;
     }
@@ -222,14 +255,14 @@ int RunPlayer(const CPlayerOptions& options) {
     CFixedStepClock fixedClock(options.from, options.fps);
     CMusicClock music(CDemoSystem::kSoundtrack);
     CSeekingClock seekingMusic(music, static_cast<int>(std::llround(options.seek * 1000.0)));
-    if (capture || options.check) {
+    if (capture || video || options.check) {
         // Unattended: no sound out, no mouse grab, no seeking.
         demo.SetSoundOutput(false);
         hooks.SetSeekKeysEnabled(false);
         g_device->SetMouseCapture(false);
         g_device->SetSwapInterval(0);
     }
-    demo.SetClock(capture ? static_cast<CShowClock*>(&fixedClock) : static_cast<CShowClock*>(&seekingMusic));
+    demo.SetClock(capture || video ? static_cast<CShowClock*>(&fixedClock) : static_cast<CShowClock*>(&seekingMusic));
 
     if (options.check) {
         int status = RunCheck(demo);
@@ -242,6 +275,19 @@ int RunPlayer(const CPlayerOptions& options) {
         return 1;
     }
     if (capture) Sound::SetMuted(true);
+    if (video) {
+        InstallStopSignals();
+        int status = RunVideoExport(options, fixedClock, [&]() {
+            g_device->ResetMouseDelta();
+            CMatrix4 view = camera.GetViewMatrix();
+            LoadFrameMatrices(view);
+            demo.SetViewMatrix(view);
+            demo.Update();
+            demo.Render();
+        });
+        g_device->Close();
+        return status;
+    }
 
     int total = 0;
     CFrameWriter* writer = nullptr;
@@ -255,7 +301,7 @@ int RunPlayer(const CPlayerOptions& options) {
         }
         NVorn::LogF("[CAPTURE] %d frames at %g frames/s from %.3f s to '%s'\n", total, options.fps, options.from,
                     options.captureDir);
-        writer = VORN_NEW(CFrameWriter, options.captureDir, total);
+        writer = VORN_NEW(CFrameWriter, options.captureDir, total, options.width, options.height);
     }
 
     CFrameStats stats;
@@ -265,6 +311,7 @@ int RunPlayer(const CPlayerOptions& options) {
     bool complete = !capture;
     bool failed = false;
     camera.Reset();
+    if (capture) fixedClock.SetFrame(-PreRollFrames(options.from, options.fps));
     for (;;) {
         if (g_device->IsKeyDown(kKeyEscape)) break;
         VORN_ASSERT(NVorn::CheckMemory(true));
@@ -278,7 +325,7 @@ int RunPlayer(const CPlayerOptions& options) {
         demo.Update();
         demo.Render();
         if (capture) {
-            if (!writer->Write(fixedClock.GetFrame())) {
+            if (fixedClock.GetFrame() >= 0 && !writer->Write(fixedClock.GetFrame())) {
                 failed = true;
                 break;
             }

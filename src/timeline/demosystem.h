@@ -107,6 +107,16 @@ public:
     // capture and tests). Default true.
     void SetSoundOutput(bool open) { m_soundOutput = open; }
 
+    // --- fixed-step history (see timeline/history.h) ----------------------------
+    // Update first runs the tree at every multiple of kTickSeconds of show
+    // time not yet run (the ticks), then at the frame's own time. Effects
+    // whose look depends on the past advance it in ticks only; a jump back
+    // starts the ticks over from 0 under a new generation. Without ticks
+    // running (an effect driven by hand) every update is a step.
+    static const double kTickSeconds;
+    bool IsHistoryStep() const { return !m_ticking || m_inTick; }
+    unsigned GetHistoryGeneration() const { return m_generation; }
+
     float GetShowTime() const { return m_showTime; }
     bool IsStarted() const { return m_started; }
     CEffect* GetRoot() const { return m_root; }
@@ -135,6 +145,11 @@ private:
     CMatrix4 m_viewMatrix;
     bool m_started = false;
     float m_showTime = 0;
+    void RunTicks();
+    long long m_tick = -1; // the last tick run
+    unsigned m_generation = 1;
+    bool m_ticking = false;
+    bool m_inTick = false;
 
     CShowClock* m_clock = nullptr;
     CShowClock* m_ownClock = nullptr;

@@ -1,0 +1,146 @@
+// videoexport.cpp - the export loop: range, pre-roll, frame, its share of
+// the sound, progress, a clean stop.
+#include "player/videoexport.h"
+
+#include "gfx/ogldevice.h"
+#include "player/progressline.h"
+#include "player/stopsignal.h"
+#include "sound/sound.h"
+#include "timeline/demosystem.h"
+#include "video/videoencoder.h"
+
+#include <vorn/base/log.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+CPictureRect PictureRectIn(int width, int height) {
+    CPictureRect r;
+    if (width * 3 >= height * 4) {
+        r.height = height;
+        r.width = (height * 4 / 3) & ~1;
+    } else {
+        r.width = width;
+        r.height = (width * 3 / 4) & ~1;
+    }
+    r.x = ((width - r.width) / 2) & ~1;
+    r.y = ((height - r.height) / 2) & ~1;
+    return r;
+}
+
+void PlacePicture(const uint8_t* picture, const CPictureRect& rect, int frameWidth, int frameHeight,
+                  std::vector<uint8_t>& frame) {
+    frame.assign(static_cast<size_t>(frameWidth) * frameHeight * 4, 0);
+    for (size_t i = 3; i < frame.size(); i += 4) frame[i] = 255;
+    for (int row = 0; row < rect.height; ++row)
+        memcpy(&frame[(static_cast<size_t>(rect.y + row) * frameWidth + rect.x) * 4],
+               picture + static_cast<size_t>(row) * rect.width * 4, static_cast<size_t>(rect.width) * 4);
+}
+
+// 0.8^30 (the motion blur's share of history after 30 frames) is below a
+// thousandth: the pre-rolled frames leave no visible trace of a cold start.
+int PreRollFrames(double from, double fps) {
+    const int kPreRoll = 30;
+    int before = static_cast<int>(std::floor(from * fps + 1e-6));
+    return before < kPreRoll ? before : kPreRoll;
+}
+
+int RunVideoExport(const CPlayerOptions& options, CFixedStepClock& clock, const std::function<void()>& drawFrame) {
+    // The range: the soundtrack bounds it.
+    int stream = Sound::OpenStream(CDemoSystem::kSoundtrack);
+    double length = stream ? Sound::GetStreamLength(stream) / 1000.0 : 0.0;
+    double end = options.hasTo ? options.to : (length > 0 ? length : 60.0);
+    if (length > 0 && end > length + 1e-9) {
+        NVorn::LogF("[VIDEO] Warning: the soundtrack ends at %.3f s: the video ends there, not at %.3f s\n", length, end);
+        end = length;
+    }
+    int total = static_cast<int>(std::ceil((end - options.from) * options.fps - 1e-6));
+    if (total < 1) {
+        NVorn::LogF("[VIDEO] Nothing to export between %.3f s and %.3f s (the soundtrack ends at %.3f s)\n",
+                    options.from, end, length);
+        if (stream) Sound::CloseStream(stream);
+        return 2;
+    }
+
+    CVideoSettings settings;
+    settings.path = options.videoFile;
+    settings.width = options.width;
+    settings.height = options.height;
+    settings.fps = options.fps;
+    CVideoEncoder encoder;
+    std::string error;
+    if (!encoder.Open(settings, error)) {
+        NVorn::LogF("[VIDEO] %s\n", error.c_str());
+        if (stream) Sound::CloseStream(stream);
+        return 2;
+    }
+    NVorn::LogF("[VIDEO] %d frames of %d x %d at %g frames/s from %.3f s to %.3f s into '%s'\n", total, options.width,
+                options.height, options.fps, options.from, end, options.videoFile);
+
+    // Frame-history effects first see the frames before the range.
+    clock.SetFrame(-PreRollFrames(options.from, options.fps));
+    while (clock.GetFrame() < 0) {
+        drawFrame();
+        clock.NextFrame();
+        g_device->Present();
+    }
+
+    // The music from the range's first sample; each frame takes its share of
+    // samples (rounded on the running total, so that none drifts).
+    const int rate = settings.sampleRate;
+    Sound::SetStreamTime(stream, static_cast<int>(std::llround(options.from * 1000.0)));
+    Sound::PlayStream(stream);
+    CSize size = g_device->GetSize();
+    CPictureRect rect = PictureRectIn(options.width, options.height);
+    bool placed = size.width != options.width || size.height != options.height;
+    std::vector<uint8_t> picture(static_cast<size_t>(size.width) * size.height * 4), frame;
+    std::vector<int16_t> pcm;
+    CProgressLine progress("[VIDEO]", total);
+    int64_t samplesDone = 0;
+    bool failed = false;
+    int written = 0;
+    for (; written < total; ++written) {
+        if (StopRequested()) break;
+        drawFrame();
+        if (!g_device->ReadFrame(picture.data())) {
+            error = "cannot read the frame back";
+            failed = true;
+            break;
+        }
+        const uint8_t* pixels = picture.data();
+        if (placed) {
+            PlacePicture(picture.data(), rect, options.width, options.height, frame);
+            pixels = frame.data();
+        }
+        int64_t samplesTo = static_cast<int64_t>(std::llround((written + 1) * static_cast<double>(rate) / options.fps));
+        int samples = static_cast<int>(samplesTo - samplesDone);
+        pcm.resize(static_cast<size_t>(samples) * 2);
+        Sound::MixFrames(pcm.data(), samples);
+        samplesDone = samplesTo;
+        if (!encoder.AddFrame(pixels, false, error) || !encoder.AddAudio(pcm.data(), samples, error)) {
+            failed = true;
+            break;
+        }
+        clock.NextFrame();
+        g_device->Present();
+        progress.Show(written + 1);
+        g_device->PumpMessages();
+    }
+    progress.End();
+    std::string closeError;
+    bool closed = encoder.Close(closeError);
+    if (stream) Sound::CloseStream(stream);
+    if (failed || !closed) {
+        NVorn::LogF("[VIDEO] %s\n", failed ? error.c_str() : closeError.c_str());
+        return 1;
+    }
+    if (written < total) {
+        NVorn::LogF("[VIDEO] Stopped after %d of %d frames: '%s' holds %.3f s and plays\n", written, total,
+                    options.videoFile, written / options.fps);
+        return 1;
+    }
+    NVorn::LogF("[VIDEO] %d frames and %.3f s of sound written to '%s'\n", total, samplesDone / double(rate),
+                options.videoFile);
+    return 0;
+}

@@ -1,0 +1,65 @@
+// videoencoder.h - one video file with sound, written through FFmpeg's
+// libraries: frames as RGBA rows and the sound as interleaved 16-bit stereo
+// PCM go in, an encoded, muxed file comes out. No OpenGL here: whoever draws
+// the frames hands them over.
+//
+// The container and codecs follow the file's extension: ".mp4" is H.264 in
+// MP4 with AAC, ".mkv" H.264 in Matroska with AAC. The H.264 encoder is the
+// library's default one (libx264 on Debian). Video timestamps count frames;
+// audio timestamps count samples from the same start, so frame k and sample
+// k * rate / fps play together.
+// Depends on: libavformat, libavcodec, libswscale, libswresample, libavutil.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct CVideoSettings {
+    std::string path;
+    int width = 640;
+    int height = 480;
+    double fps = 30;
+    int sampleRate = 44100; // the sound module's mix rate, stereo
+    // x264's constant-quality factor (lower is better; 18 looks lossless to
+    // most eyes) and speed preset.
+    int quality = 18;
+    std::string preset = "veryfast";
+};
+
+class CVideoEncoder {
+public:
+    CVideoEncoder();
+    ~CVideoEncoder(); // closes (finishing the file) if still open
+    CVideoEncoder(const CVideoEncoder&) = delete;
+    CVideoEncoder& operator=(const CVideoEncoder&) = delete;
+
+    // Whether the path's extension names a container this encoder writes.
+    static bool KnownExtension(const std::string& path);
+    // The extensions, for messages (".mp4, .mkv").
+    static const char* Extensions();
+
+    // Creates the file and sets up both streams; false with a one-line
+    // reason in error (nothing is left open).
+    bool Open(const CVideoSettings& settings, std::string& error);
+    // One frame of width x height RGBA pixels; bottomUp when the first row
+    // is the bottom one (as OpenGL reads them).
+    bool AddFrame(const uint8_t* rgba, bool bottomUp, std::string& error);
+    // frames stereo frames of interleaved 16-bit PCM.
+    bool AddAudio(const int16_t* pcm, int frames, std::string& error);
+    // Encodes what is buffered and writes the file's end; the file plays
+    // after this. False (reason in error) when writing failed.
+    bool Close(std::string& error);
+    bool IsOpen() const;
+
+    int64_t FramesWritten() const { return m_frames; }
+    int64_t SamplesWritten() const { return m_samples; }
+
+private:
+    struct CState;
+    bool EncodeAudioFrames(bool flush, std::string& error);
+    void Release();
+
+    CState* m_state = nullptr;
+    int64_t m_frames = 0;
+    int64_t m_samples = 0;
+};

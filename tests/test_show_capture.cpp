@@ -23,9 +23,11 @@
 // about 750 MB for its frames, which it writes into the build folder and
 // removes at the end.
 #include "support/refdecode.h"
+#include "support/video_file.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -270,6 +272,63 @@ TEST_F(ShowCapture, FrameAtAnyTimeIsTheSameFromASeek) {
         std::string remove = "rm -rf '" + kWork + "/" + folder + "'";
         EXPECT_EQ(system(remove.c_str()), 0);
     }
+}
+
+// The export of a stretch of the show: the file holds what was asked (size,
+// rate, frames, duration), its decoded frames are the captured frames of the
+// same times up to the H.264 encoding (bound below), and an export in two
+// processes gives the same frames and the same sound as one.
+//
+// Codec bound: x264 at constant quality 18 with the colour planes halved
+// (4:2:0) keeps the mean difference per channel below 3 levels and leaves
+// at most 3 % of the pixels more than 24 levels away (thin coloured lines
+// lose most); measured here at about 1 level and 0.5 %.
+TEST_F(ShowCapture, ExportedVideoMatchesTheCaptureAndJobsAgree) {
+    const int first = 420, count = 20; // 42.0 s to 44.0 s: blobs, particles, credits
+    std::string range = " -fps " + std::to_string(kFps) + " -from 42 -to 44";
+    for (int jobs : {1, 2}) {
+        std::string name = "export" + std::to_string(jobs);
+        std::string command = "cd '" + kWork + "/show' && '" TIDEWATER_BIN "' -windowed -video ../" + name + ".mp4" +
+                              range + " -jobs " + std::to_string(jobs) + " > ../" + name + ".log 2>&1";
+        ASSERT_EQ(system(command.c_str()), 0) << ReadText(kWork + "/" + name + ".log").substr(0, 3000);
+    }
+    CDecodedVideo one = ReadVideoFile(kWork + "/export1.mp4"), two = ReadVideoFile(kWork + "/export2.mp4");
+    ASSERT_TRUE(one.error.empty()) << one.error;
+    ASSERT_TRUE(two.error.empty()) << two.error;
+    EXPECT_EQ(one.width, 640);
+    EXPECT_EQ(one.height, 480);
+    EXPECT_NEAR(one.frameRate, kFps, 1e-9);
+    EXPECT_NEAR(one.duration, 2.0, 0.05);
+    ASSERT_EQ(static_cast<int>(one.frames.size()), count);
+    for (int i = 0; i < count; ++i) {
+        RefImage captured, decoded;
+        ASSERT_TRUE(LoadFrame(first + i, captured)) << first + i;
+        decoded.width = one.width;
+        decoded.height = one.height;
+        decoded.channels = 3;
+        decoded.pixels.assign(one.frames[i].begin(), one.frames[i].end());
+        double share = ShareDiffering(decoded, captured, 24), mean = MeanDifference(decoded, captured);
+        EXPECT_LE(share, 0.03) << "frame " << i << ": " << share * 100 << " % of the pixels differ";
+        EXPECT_LT(mean, 3.0) << "frame " << i << ": mean difference " << mean;
+        EXPECT_NEAR(one.frameTimes[i], i / double(kFps), 1e-6) << i;
+    }
+    // Two processes: the same frames at the same times, the same sound.
+    ASSERT_EQ(two.frames.size(), one.frames.size());
+    for (size_t i = 0; i < one.frames.size(); ++i) {
+        EXPECT_NEAR(two.frameTimes[i], one.frameTimes[i], 1e-6) << i;
+        RefImage a, b;
+        a.width = b.width = one.width;
+        a.height = b.height = one.height;
+        a.channels = b.channels = 3;
+        a.pixels.assign(one.frames[i].begin(), one.frames[i].end());
+        b.pixels.assign(two.frames[i].begin(), two.frames[i].end());
+        EXPECT_LT(MeanDifference(a, b), 1.0) << "frame " << i << " differs between -jobs 1 and -jobs 2";
+    }
+    ASSERT_EQ(two.sound.size(), one.sound.size());
+    EXPECT_NEAR(two.soundStart, one.soundStart, 1e-9);
+    double worst = 0;
+    for (size_t i = 0; i < one.sound.size(); ++i) worst = std::max(worst, double(std::fabs(two.sound[i] - one.sound[i])));
+    EXPECT_LT(worst, 1e-4) << "the sound of -jobs 2 differs from -jobs 1";
 }
 
 } // namespace

@@ -8,12 +8,14 @@
 // within one frame of each other, at the start of the range and near its
 // end, in both containers. Bad input ends with the usage-error status 2 and
 // one line saying why.
+#include "support/captured_frame.h"
 #include "support/sound_files.h"
 #include "support/video_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -110,18 +113,22 @@ double FirstClick(const CDecodedVideo& v, double after) {
     return -1;
 }
 
-// Both containers: the range starts on the first flash, the second one lies
-// near its end. The picture is 4:3 in a wider frame: black bars at the sides.
+// Both containers, and three processes joined: the range starts on the
+// first flash, the second one lies near its end. The picture is 4:3 in a wider frame: black bars at the sides.
 TEST_F(VideoExport, WhiteFrameAndClickTogetherAtTheStartAndNearTheEnd) {
     struct CCase {
         const char* file;
         const char* container; // as the demuxer names it
         double fps;
+        int jobs;
     };
-    const CCase kCases[] = {{"sync.mp4", "mov,mp4,m4a,3gp,3g2,mj2", 30}, {"sync.mkv", "matroska,webm", 25}};
+    const CCase kCases[] = {{"sync.mp4", "mov,mp4,m4a,3gp,3g2,mj2", 30, 1},
+                            {"sync.mkv", "matroska,webm", 25, 1},
+                            {"sync_jobs.mp4", "mov,mp4,m4a,3gp,3g2,mj2", 30, 3}};
     for (const CCase& c : kCases) {
         char arguments[256];
-        snprintf(arguments, sizeof arguments, "-video ../%s -size 160x90 -fps %g -from 1.0 -to 4.5", c.file, c.fps);
+        snprintf(arguments, sizeof arguments, "-video ../%s -size 160x90 -fps %g -from 1.0 -to 4.5 -jobs %d", c.file,
+                 c.fps, c.jobs);
         CRun run = Player(arguments, c.file);
         ASSERT_EQ(run.status, 0) << c.file << ":\n" << LastLines(run.output, 8);
         CDecodedVideo v = ReadVideoFile(kWork + "/" + c.file);
@@ -200,6 +207,53 @@ TEST_F(VideoExport, BadInputIsAOneLineUsageError) {
         struct stat info;
         EXPECT_NE(stat((kWork + "/bad.mp4").c_str(), &info), 0) << c.arguments << " left a file";
     }
+}
+
+// -capture takes -size: the picture in the middle, black bars at the sides.
+TEST_F(VideoExport, CaptureTakesTheFrameSize) {
+    CRun run = Player("-capture ../sized -size 200x100 -fps 20 -from 1.0 -to 1.05", "sized");
+    ASSERT_EQ(run.status, 0) << LastLines(run.output, 8);
+    CCapturedFrame frame;
+    ASSERT_TRUE(frame.Load(kWork + "/sized/frame_000000.tga"));
+    ASSERT_EQ(frame.Width(), 200);
+    ASSERT_EQ(frame.Height(), 100);
+    // The 132 x 100 picture starts at x 34.
+    for (int x : {0, 30, 169, 199}) EXPECT_TRUE(Near(frame.At(x, 50), 0, 0, 0)) << x << ": " << Describe(frame.At(x, 50));
+    for (int x : {36, 100, 164}) EXPECT_TRUE(Near(frame.At(x, 50), 255, 255, 255)) << x << ": " << Describe(frame.At(x, 50));
+}
+
+// Control-C during an export: the player stops within a frame or two, says
+// so, and the file it leaves plays (what was written decodes).
+TEST_F(VideoExport, ControlCLeavesAPlayableFile) {
+    std::string log = kWork + "/stopped.log";
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir((kWork + "/show").c_str()) != 0) _exit(127);
+        FILE* out = freopen("../stopped.log", "w", stderr);
+        if (!out || dup2(fileno(stderr), 1) < 0) _exit(127);
+        execl(TIDEWATER_BIN, TIDEWATER_BIN, "-windowed", "-video", "../stopped.mkv", "-fps", "60", "-from", "0", nullptr);
+        _exit(127);
+    }
+    // Once some frames are done (the plain progress line), Control-C.
+    bool progressed = false;
+    for (int i = 0; i < 600 && !progressed; ++i) {
+        usleep(50000);
+        progressed = ReadText(log).find("[VIDEO] 10 %") != std::string::npos;
+    }
+    kill(pid, SIGINT);
+    int raw = 0;
+    ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+    std::string output = ReadText(log);
+    ASSERT_TRUE(progressed) << LastLines(output, 8);
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by a signal:\n" << LastLines(output, 8);
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_NE(output.find("[VIDEO] Stopped after"), std::string::npos) << LastLines(output, 8);
+    EXPECT_NE(output.find("holds"), std::string::npos) << LastLines(output, 8);
+    CDecodedVideo v = ReadVideoFile(kWork + "/stopped.mkv", false);
+    ASSERT_TRUE(v.error.empty()) << v.error;
+    EXPECT_GE(v.frameTimes.size(), 36u);
+    EXPECT_LT(v.frameTimes.size(), 360u);
 }
 
 } // namespace

@@ -99,6 +99,15 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
                 return false;
             }
             options.jobs = static_cast<int>(jobs);
+        } else if (!strcmp(arg, "-part")) {
+            // Internal: how -jobs starts its workers.
+            int used = 0;
+            if (i + 1 >= argc || sscanf(argv[i + 1], "%d:%d%n", &options.partFirst, &options.partCount, &used) != 2 ||
+                argv[i + 1][used] != 0 || options.partFirst < 0 || options.partCount < 1) {
+                error.Assign("-part needs FIRST:COUNT");
+                return false;
+            }
+            ++i;
         } else if (!strcmp(arg, "-fps")) {
             if (!TakeNumber(argc, argv, &i, &options.fps, error)) return false;
             options.hasFps = true;
@@ -118,12 +127,16 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
     }
     if (options.help) return true;
     bool video = options.videoFile != nullptr;
-    if (video && !VideoExtensionKnown(options.videoFile)) {
+    if (video && options.partFirst < 0 && !VideoExtensionKnown(options.videoFile)) {
         error.Format("unknown video file extension in '%s' (use .mp4 or .mkv)", options.videoFile);
         return false;
     }
     if (video && options.captureDir) {
         error.Assign("-capture and -video cannot be combined");
+        return false;
+    }
+    if (options.partFirst >= 0 && (!video || options.jobs != 1)) {
+        error.Assign("-part belongs to -video without -jobs");
         return false;
     }
     if (!video && options.jobs != 1) {

@@ -16,6 +16,8 @@ struct CPlayerOptions {
     int width = 640;                  // capture and export frame size
     int height = 480;
     int jobs = 1;                     // export: processes rendering parts
+    int partFirst = -1;               // a -jobs worker: frames partFirst.. of the range
+    int partCount = 0;                // ..and how many (written as a NUT part)
     bool hasSize = false;
     double fps = 30;                  // capture frames per show second
     double from = 0;                  // capture start, show seconds

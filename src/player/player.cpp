@@ -237,7 +237,8 @@ int RunPlayer(const CPlayerOptions& options) {
     bool video = options.videoFile != nullptr;
     bool capture = options.captureDir != nullptr;
     if (capture && !CFrameWriter::PrepareFolder(options.captureDir)) return 1;
-    if (video && !VideoFileWritable(options.videoFile)) return 2;
+    if (video && options.partFirst < 0 && !VideoFileWritable(options.videoFile)) return 2;
+    if (video && options.jobs > 1) return RunVideoJobs(options);
     g_device->SetWindowlessAllowed(capture || video || options.check);
     // Capture and export draw the 4:3 picture at the size it takes in the frame.
     CPictureRect picture = PictureRectIn(options.width, options.height);

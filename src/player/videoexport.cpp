@@ -46,61 +46,84 @@ int PreRollFrames(double from, double fps) {
     return before < kPreRoll ? before : kPreRoll;
 }
 
-int RunVideoExport(const CPlayerOptions& options, CFixedStepClock& clock, const std::function<void()>& drawFrame) {
-    // The range: the soundtrack bounds it.
+bool ExportRange(const CPlayerOptions& options, CExportRange& range) {
     int stream = Sound::OpenStream(CDemoSystem::kSoundtrack);
     double length = stream ? Sound::GetStreamLength(stream) / 1000.0 : 0.0;
-    double end = options.hasTo ? options.to : (length > 0 ? length : 60.0);
-    if (length > 0 && end > length + 1e-9) {
-        NVorn::LogF("[VIDEO] Warning: the soundtrack ends at %.3f s: the video ends there, not at %.3f s\n", length, end);
-        end = length;
+    if (stream) Sound::CloseStream(stream);
+    range.end = options.hasTo ? options.to : (length > 0 ? length : 60.0);
+    bool quiet = options.partFirst >= 0; // the parent said it already
+    if (length > 0 && range.end > length + 1e-9) {
+        if (!quiet)
+            NVorn::LogF("[VIDEO] Warning: the soundtrack ends at %.3f s: the video ends there, not at %.3f s\n", length,
+                        range.end);
+        range.end = length;
     }
-    int total = static_cast<int>(std::ceil((end - options.from) * options.fps - 1e-6));
-    if (total < 1) {
+    range.total = static_cast<int>(std::ceil((range.end - options.from) * options.fps - 1e-6));
+    if (range.total < 1) {
         NVorn::LogF("[VIDEO] Nothing to export between %.3f s and %.3f s (the soundtrack ends at %.3f s)\n",
-                    options.from, end, length);
-        if (stream) Sound::CloseStream(stream);
-        return 2;
+                    options.from, range.end, length);
+        return false;
     }
+    return true;
+}
 
+CVideoSettings ExportSettings(const CPlayerOptions& options) {
     CVideoSettings settings;
     settings.path = options.videoFile;
     settings.width = options.width;
     settings.height = options.height;
     settings.fps = options.fps;
+    return settings;
+}
+
+int RunVideoExport(const CPlayerOptions& options, CFixedStepClock& clock, const std::function<void()>& drawFrame) {
+    CExportRange range;
+    if (!ExportRange(options, range)) return 2;
+    // A worker of -jobs writes frames first..first+count of the range.
+    int first = 0, count = range.total;
+    if (options.partFirst >= 0) {
+        first = options.partFirst < range.total ? options.partFirst : range.total;
+        count = options.partCount < range.total - first ? options.partCount : range.total - first;
+    }
+
+    CVideoSettings settings = ExportSettings(options);
+    settings.part = options.partFirst >= 0;
+    settings.firstFrame = first;
     CVideoEncoder encoder;
     std::string error;
     if (!encoder.Open(settings, error)) {
         NVorn::LogF("[VIDEO] %s\n", error.c_str());
-        if (stream) Sound::CloseStream(stream);
         return 2;
     }
-    NVorn::LogF("[VIDEO] %d frames of %d x %d at %g frames/s from %.3f s to %.3f s into '%s'\n", total, options.width,
-                options.height, options.fps, options.from, end, options.videoFile);
+    NVorn::LogF("[VIDEO] %d frames of %d x %d at %g frames/s from %.3f s to %.3f s into '%s'\n", count, options.width,
+                options.height, options.fps, options.from + first / options.fps, range.end, options.videoFile);
 
     // Frame-history effects first see the frames before the range.
-    clock.SetFrame(-PreRollFrames(options.from, options.fps));
-    while (clock.GetFrame() < 0) {
+    clock.SetFrame(first - PreRollFrames(options.from + first / options.fps, options.fps));
+    while (clock.GetFrame() < first) {
         drawFrame();
         clock.NextFrame();
         g_device->Present();
     }
 
-    // The music from the range's first sample; each frame takes its share of
-    // samples (rounded on the running total, so that none drifts).
+    // The music from the first frame's first sample; each frame takes its
+    // share of samples, rounded on the whole range's running total, so that
+    // parts and a single run hand over the same samples.
     const int rate = settings.sampleRate;
-    Sound::SetStreamTime(stream, static_cast<int>(std::llround(options.from * 1000.0)));
+    int stream = Sound::OpenStream(CDemoSystem::kSoundtrack);
+    double startSample = std::llround(options.from * rate) + std::llround(first * (rate / options.fps));
+    Sound::SetStreamPosition(stream, (startSample + 0.5) * 1000.0 / rate);
     Sound::PlayStream(stream);
     CSize size = g_device->GetSize();
     CPictureRect rect = PictureRectIn(options.width, options.height);
     bool placed = size.width != options.width || size.height != options.height;
     std::vector<uint8_t> picture(static_cast<size_t>(size.width) * size.height * 4), frame;
     std::vector<int16_t> pcm;
-    CProgressLine progress("[VIDEO]", total);
+    CProgressLine progress("[VIDEO]", count);
     int64_t samplesDone = 0;
     bool failed = false;
     int written = 0;
-    for (; written < total; ++written) {
+    for (; written < count; ++written) {
         if (StopRequested()) break;
         drawFrame();
         if (!g_device->ReadFrame(picture.data())) {
@@ -113,11 +136,10 @@ int RunVideoExport(const CPlayerOptions& options, CFixedStepClock& clock, const 
             PlacePicture(picture.data(), rect, options.width, options.height, frame);
             pixels = frame.data();
         }
-        int64_t samplesTo = static_cast<int64_t>(std::llround((written + 1) * static_cast<double>(rate) / options.fps));
-        int samples = static_cast<int>(samplesTo - samplesDone);
+        int samples = encoder.SamplesOfFrame(first + written);
         pcm.resize(static_cast<size_t>(samples) * 2);
         Sound::MixFrames(pcm.data(), samples);
-        samplesDone = samplesTo;
+        samplesDone += samples;
         if (!encoder.AddFrame(pixels, false, error) || !encoder.AddAudio(pcm.data(), samples, error)) {
             failed = true;
             break;
@@ -135,12 +157,12 @@ int RunVideoExport(const CPlayerOptions& options, CFixedStepClock& clock, const 
         NVorn::LogF("[VIDEO] %s\n", failed ? error.c_str() : closeError.c_str());
         return 1;
     }
-    if (written < total) {
-        NVorn::LogF("[VIDEO] Stopped after %d of %d frames: '%s' holds %.3f s and plays\n", written, total,
+    if (written < count) {
+        NVorn::LogF("[VIDEO] Stopped after %d of %d frames: '%s' holds %.3f s and plays\n", written, count,
                     options.videoFile, written / options.fps);
         return 1;
     }
-    NVorn::LogF("[VIDEO] %d frames and %.3f s of sound written to '%s'\n", total, samplesDone / double(rate),
+    NVorn::LogF("[VIDEO] %d frames and %.3f s of sound written to '%s'\n", count, samplesDone / double(rate),
                 options.videoFile);
     return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "player/options.h"
 #include "timeline/showclocks.h"
+#include "video/videoencoder.h"
 
 #include <cstdint>
 #include <functional>
@@ -30,7 +31,23 @@ void PlacePicture(const uint8_t* picture, const CPictureRect& rect, int frameWid
 // 0, so that frame-history effects hold what play-through gives them.
 int PreRollFrames(double from, double fps);
 
-// The export. drawFrame updates and renders the show at the clock's time.
+// The range of an export: frames from options.from on, up to end (the
+// soundtrack bounds it). False (one line logged) when it holds no frame.
+struct CExportRange {
+    double end = 0;
+    int total = 0;
+};
+bool ExportRange(const CPlayerOptions& options, CExportRange& range);
+// The encoder settings the options ask for.
+CVideoSettings ExportSettings(const CPlayerOptions& options);
+
+// The export (or, with options.partFirst set, one part of it for -jobs).
+// drawFrame updates and renders the show at the clock's time.
 // Returns the process status: 0 done, 1 failed or stopped, 2 bad input
 // (an unwritable file, a range outside the soundtrack).
 int RunVideoExport(const CPlayerOptions& options, CFixedStepClock& clock, const std::function<void()>& drawFrame);
+
+// -jobs N: N workers (this program with -part) render a share of the range
+// each into a part file next to the output; the parts' video is joined as
+// encoded and their sound encoded once. Needs no device. Status as above.
+int RunVideoJobs(const CPlayerOptions& options);

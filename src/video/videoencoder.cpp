@@ -13,6 +13,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cmath>
 #include <cstring>
 #include <strings.h>
 
@@ -116,9 +117,23 @@ bool Drain(AVCodecContext* codec, AVStream* stream, AVFormatContext* format, AVP
 } // namespace
 
 bool CVideoEncoder::Open(const CVideoSettings& settings, std::string& error) {
+    return OpenStreams(settings, nullptr, error);
+}
+
+bool CVideoEncoder::OpenForCopy(const CVideoSettings& settings, const AVCodecParameters* video, std::string& error) {
+    return OpenStreams(settings, video, error);
+}
+
+int CVideoEncoder::SamplesOfFrame(int64_t frame) const {
+    if (!m_state) return 0;
+    double perFrame = m_state->settings.sampleRate / m_state->settings.fps;
+    return static_cast<int>(std::llround((frame + 1) * perFrame) - std::llround(frame * perFrame));
+}
+
+bool CVideoEncoder::OpenStreams(const CVideoSettings& settings, const AVCodecParameters* copy, std::string& error) {
     Release();
     m_frames = m_samples = 0;
-    const char* muxer = MuxerFor(settings.path);
+    const char* muxer = settings.part ? "nut" : MuxerFor(settings.path);
     if (!muxer) {
         error = "unknown video file extension '" + std::string(Extension(settings.path)) + "' (use " + Extensions() + ")";
         return false;
@@ -136,42 +151,55 @@ bool CVideoEncoder::Open(const CVideoSettings& settings, std::string& error) {
 
     // Video: H.264, YUV 4:2:0, one timestamp step per frame.
     const AVCodec* h264 = avcodec_find_encoder(AV_CODEC_ID_H264);
-    const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    const AVCodec* aac = avcodec_find_encoder(settings.part ? AV_CODEC_ID_PCM_S16LE : AV_CODEC_ID_AAC);
     if (!h264 || !aac) {
         error = std::string("this FFmpeg has no ") + (!h264 ? "H.264" : "AAC") + " encoder";
         Release();
         return false;
     }
     AVRational rate = av_d2q(settings.fps, 1000000);
-    s.video = avcodec_alloc_context3(h264);
-    s.video->width = settings.width;
-    s.video->height = settings.height;
-    s.video->pix_fmt = AV_PIX_FMT_YUV420P;
-    s.video->time_base = av_inv_q(rate);
-    s.video->framerate = rate;
-    s.video->gop_size = static_cast<int>(settings.fps * 2 + 0.5);
-    // Frames go in in order and come out in order: the join of parts and
-    // the frame count stay simple.
-    s.video->max_b_frames = 0;
-    s.video->thread_count = 0;
-    if (s.format->oformat->flags & AVFMT_GLOBALHEADER) s.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    av_opt_set(s.video->priv_data, "preset", settings.preset.c_str(), 0);
-    av_opt_set_int(s.video->priv_data, "crf", settings.quality, 0);
-    r = avcodec_open2(s.video, h264, nullptr);
-    if (r < 0) {
-        error = std::string("cannot open the H.264 encoder (") + h264->name + "): " + AvError(r);
-        Release();
-        return false;
+    if (copy) {
+        s.videoStream = avformat_new_stream(s.format, nullptr);
+        avcodec_parameters_copy(s.videoStream->codecpar, copy);
+        s.videoStream->codecpar->codec_tag = 0;
+        s.videoStream->time_base = av_inv_q(rate);
+        s.videoStream->avg_frame_rate = rate;
+        s.videoStream->r_frame_rate = rate;
+    } else {
+        s.video = avcodec_alloc_context3(h264);
+        s.video->width = settings.width;
+        s.video->height = settings.height;
+        s.video->pix_fmt = AV_PIX_FMT_YUV420P;
+        s.video->time_base = av_inv_q(rate);
+        s.video->framerate = rate;
+        s.video->gop_size = static_cast<int>(settings.fps * 2 + 0.5);
+        // Frames go in in order and come out in order: parts join by
+        // offsetting their timestamps, and frames count simply.
+        s.video->max_b_frames = 0;
+        s.video->thread_count = 0;
+        if (s.format->oformat->flags & AVFMT_GLOBALHEADER) s.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        // Parts are joined into MP4 or Matroska: the stream headers go out
+        // of band in every case, as those containers want them.
+        if (settings.part) s.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        av_opt_set(s.video->priv_data, "preset", settings.preset.c_str(), 0);
+        av_opt_set_int(s.video->priv_data, "crf", settings.quality, 0);
+        r = avcodec_open2(s.video, h264, nullptr);
+        if (r < 0) {
+            error = std::string("cannot open the H.264 encoder (") + h264->name + "): " + AvError(r);
+            Release();
+            return false;
+        }
+        s.videoStream = avformat_new_stream(s.format, nullptr);
+        avcodec_parameters_from_context(s.videoStream->codecpar, s.video);
+        s.videoStream->time_base = s.video->time_base;
+        s.videoStream->avg_frame_rate = rate;
+        s.videoStream->r_frame_rate = rate;
     }
-    s.videoStream = avformat_new_stream(s.format, nullptr);
-    avcodec_parameters_from_context(s.videoStream->codecpar, s.video);
-    s.videoStream->time_base = s.video->time_base;
-    s.videoStream->avg_frame_rate = rate;
-    s.videoStream->r_frame_rate = rate;
 
     // Audio: AAC from 16-bit stereo at the mix rate.
+    const AVSampleFormat sampleFormat = settings.part ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLTP;
     s.audio = avcodec_alloc_context3(aac);
-    s.audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    s.audio->sample_fmt = sampleFormat;
     s.audio->sample_rate = settings.sampleRate;
     av_channel_layout_default(&s.audio->ch_layout, 2);
     s.audio->bit_rate = 192000;
@@ -179,7 +207,7 @@ bool CVideoEncoder::Open(const CVideoSettings& settings, std::string& error) {
     if (s.format->oformat->flags & AVFMT_GLOBALHEADER) s.audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     r = avcodec_open2(s.audio, aac, nullptr);
     if (r < 0) {
-        error = "cannot open the AAC encoder: " + AvError(r);
+        error = std::string("cannot open the ") + aac->name + " encoder: " + AvError(r);
         Release();
         return false;
     }
@@ -189,15 +217,16 @@ bool CVideoEncoder::Open(const CVideoSettings& settings, std::string& error) {
 
     AVChannelLayout stereo;
     av_channel_layout_default(&stereo, 2);
-    r = swr_alloc_set_opts2(&s.resample, &s.audio->ch_layout, AV_SAMPLE_FMT_FLTP, settings.sampleRate, &stereo,
+    r = swr_alloc_set_opts2(&s.resample, &s.audio->ch_layout, sampleFormat, settings.sampleRate, &stereo,
                             AV_SAMPLE_FMT_S16, settings.sampleRate, 0, nullptr);
     if (r < 0 || swr_init(s.resample) < 0) {
         error = "cannot set up the sample conversion";
         Release();
         return false;
     }
-    s.fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 2, s.audio->frame_size > 0 ? s.audio->frame_size * 4 : 4096);
-    s.scale = sws_getContext(settings.width, settings.height, AV_PIX_FMT_RGBA, settings.width, settings.height,
+    s.fifo = av_audio_fifo_alloc(sampleFormat, 2, s.audio->frame_size > 0 ? s.audio->frame_size * 4 : 4096);
+    if (!copy)
+        s.scale = sws_getContext(settings.width, settings.height, AV_PIX_FMT_RGBA, settings.width, settings.height,
                              AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
     s.picture = av_frame_alloc();
     s.picture->format = AV_PIX_FMT_YUV420P;
@@ -205,7 +234,7 @@ bool CVideoEncoder::Open(const CVideoSettings& settings, std::string& error) {
     s.picture->height = settings.height;
     s.sound = av_frame_alloc();
     s.packet = av_packet_alloc();
-    if (!s.fifo || !s.scale || av_frame_get_buffer(s.picture, 0) < 0) {
+    if (!s.fifo || (!copy && !s.scale) || av_frame_get_buffer(s.picture, 0) < 0) {
         error = "out of memory setting up the video encoder";
         Release();
         return false;
@@ -232,8 +261,8 @@ bool CVideoEncoder::Open(const CVideoSettings& settings, std::string& error) {
 }
 
 bool CVideoEncoder::AddFrame(const uint8_t* rgba, bool bottomUp, std::string& error) {
-    if (!m_state) {
-        error = "the video file is not open";
+    if (!m_state || !m_state->video) {
+        error = "the video file is not open for frames";
         return false;
     }
     CState& s = *m_state;
@@ -264,7 +293,7 @@ bool CVideoEncoder::AddAudio(const int16_t* pcm, int frames, std::string& error)
     if (frames <= 0) return true;
     CState& s = *m_state;
     uint8_t* planes[2] = {nullptr, nullptr};
-    if (av_samples_alloc(planes, nullptr, 2, frames, AV_SAMPLE_FMT_FLTP, 0) < 0) {
+    if (av_samples_alloc(planes, nullptr, 2, frames, s.audio->sample_fmt, 0) < 0) {
         error = "out of memory converting sound";
         return false;
     }
@@ -284,7 +313,7 @@ bool CVideoEncoder::EncodeAudioFrames(bool flush, std::string& error) {
         int n = av_audio_fifo_size(s.fifo) < size ? av_audio_fifo_size(s.fifo) : size;
         av_frame_unref(s.sound);
         s.sound->nb_samples = n;
-        s.sound->format = AV_SAMPLE_FMT_FLTP;
+        s.sound->format = s.audio->sample_fmt;
         s.sound->sample_rate = s.audio->sample_rate;
         av_channel_layout_copy(&s.sound->ch_layout, &s.audio->ch_layout);
         if (av_frame_get_buffer(s.sound, 0) < 0) {
@@ -304,13 +333,37 @@ bool CVideoEncoder::EncodeAudioFrames(bool flush, std::string& error) {
     return true;
 }
 
+bool CVideoEncoder::CopyVideoPacket(AVPacket* packet, int timeBaseNum, int timeBaseDen, int64_t frameOffset,
+                                    std::string& error) {
+    if (!m_state || m_state->video) {
+        error = "the video file is not open for copied packets";
+        return false;
+    }
+    CState& s = *m_state;
+    AVRational from{timeBaseNum, timeBaseDen};
+    AVRational to = s.videoStream->time_base;
+    int64_t offset = av_rescale_q(frameOffset, av_inv_q(av_d2q(s.settings.fps, 1000000)), to);
+    av_packet_rescale_ts(packet, from, to);
+    if (packet->pts != AV_NOPTS_VALUE) packet->pts += offset;
+    if (packet->dts != AV_NOPTS_VALUE) packet->dts += offset;
+    packet->stream_index = s.videoStream->index;
+    packet->pos = -1;
+    int r = av_interleaved_write_frame(s.format, packet);
+    if (r < 0) {
+        error = "cannot write the video file: " + AvError(r);
+        return false;
+    }
+    ++m_frames;
+    return true;
+}
+
 bool CVideoEncoder::Close(std::string& error) {
     if (!m_state) return true;
     CState& s = *m_state;
     bool ok = true;
     if (s.headerWritten) {
         ok = EncodeAudioFrames(true, error);
-        if (ok) {
+        if (ok && s.video) {
             avcodec_send_frame(s.video, nullptr);
             ok = Drain(s.video, s.videoStream, s.format, s.packet, error);
         }

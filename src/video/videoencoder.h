@@ -13,6 +13,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+struct AVCodecParameters;
+struct AVPacket;
 
 struct CVideoSettings {
     std::string path;
@@ -24,6 +28,12 @@ struct CVideoSettings {
     // most eyes) and speed preset.
     int quality = 18;
     std::string preset = "veryfast";
+    // A part of a parallel export: NUT with the sound kept as 16-bit PCM, so
+    // that the joined file's AAC is encoded once, across the joins.
+    bool part = false;
+    // The first frame's index in the whole range: each frame's share of
+    // sound is rounded on the whole range's running total.
+    int64_t firstFrame = 0;
 };
 
 class CVideoEncoder {
@@ -51,12 +61,23 @@ public:
     bool Close(std::string& error);
     bool IsOpen() const;
 
+    // Joining parts: a video stream that takes the parts' encoded packets as
+    // they are (video: the first part's stream parameters), and the sound
+    // still through AddAudio.
+    bool OpenForCopy(const CVideoSettings& settings, const AVCodecParameters* video, std::string& error);
+    // A packet of a part, its times in timeBase counted from the part's
+    // start; frameOffset is the part's first frame in the whole range.
+    bool CopyVideoPacket(AVPacket* packet, int timeBaseNum, int timeBaseDen, int64_t frameOffset, std::string& error);
+    // The sound of frame index frame of the range, in stereo frames.
+    int SamplesOfFrame(int64_t frame) const;
+
     int64_t FramesWritten() const { return m_frames; }
     int64_t SamplesWritten() const { return m_samples; }
 
 private:
     struct CState;
     bool EncodeAudioFrames(bool flush, std::string& error);
+    bool OpenStreams(const CVideoSettings& settings, const AVCodecParameters* copy, std::string& error);
     void Release();
 
     CState* m_state = nullptr;

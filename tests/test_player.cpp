@@ -205,7 +205,7 @@ TEST(Player, CaptureMatchesTheReferenceFrames) {
     CRun run = RunPlayer(kShows + "capture", {"-windowed", "-capture", out, "-fps", "2", "-to", "2"});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("[CAPTURE] 4 frames written"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("[CAPTURE] frame 4 of 4"), std::string::npos) << "progress line";
+    EXPECT_NE(run.output.find("[CAPTURE] 100 % (frame 4 of 4"), std::string::npos) << "progress line";
     EXPECT_NE(run.output.find("[STATS] 4 frames drawn"), std::string::npos);
     EXPECT_FALSE(Exists(FramePath(out, 4)));
     bool update = getenv("TIDEWATER_UPDATE_REFERENCES") != nullptr;

@@ -14,6 +14,7 @@
 #include "timeline/showclocks.h"
 #include "sound/sound.h"
 #include "player/version.h"
+#include "player/progressline.h"
 #include "player/stopsignal.h"
 #include "player/videoexport.h"
 
@@ -99,12 +100,12 @@ void LoadFrameMatrices(const CMatrix4& view) {
 }
 
 // Writes frames as DIR/frame_000000.tga (24-bit, top row first) and shows
-// progress on one updating line of standard error.
+// progress on standard error (see CProgressLine).
 class CFrameWriter {
 public:
     // Frames of width x height; the device draws the picture part of them.
     CFrameWriter(const char* folder, int total, int width, int height)
-        : m_folder(folder), m_total(total), m_width(width), m_height(height) {
+        : m_folder(folder), m_width(width), m_height(height), m_progress("[CAPTURE]", total) {
         CSize drawn = g_device->GetSize();
         m_rect = PictureRectIn(width, height);
         m_rgba = static_cast<uint8_t*>(VORN_ALLOC(drawn.width * drawn.height * 4));
@@ -112,7 +113,6 @@ public:
                                                                         0x020100FF);
         bgr.SetSize(width, height);
         m_image.Create(bgr);
-        m_start = NVorn::GetCounter();
     }
     ~CFrameWriter() { VORN_FREE(m_rgba); }
 
@@ -155,35 +155,20 @@ public:
             NVorn::LogF("[CAPTURE] Cannot write '%s'\n", path.CStr());
             return false;
         }
-        ShowProgress(frame + 1);
+        m_progress.Show(frame + 1);
         return true;
     }
 
-    // Progress at most four times a second, and always for the last frame.
-    void ShowProgress(int done) {
-        double elapsed = NVorn::CounterSeconds(m_start, NVorn::GetCounter());
-        if (done < m_total && elapsed - m_lastShown < 0.25) return;
-        m_lastShown = elapsed;
-        fprintf(stderr, "\r[CAPTURE] frame %d of %d, %.1f frames/s ", done, m_total, elapsed > 0 ? done / elapsed : 0.0);
-        fflush(stderr);
-        m_lineOpen = true;
-    }
-    void EndProgress() {
-        if (m_lineOpen) fputc('\n', stderr);
-        m_lineOpen = false;
-    }
+    void EndProgress() { m_progress.End(); }
 
 private:
     const char* m_folder;
-    int m_total;
     int m_width, m_height;
     CPictureRect m_rect;
     uint8_t* m_rgba;
     std::vector<uint8_t> m_frame;
     NVorn::CImage m_image;
-    uint64_t m_start;
-    double m_lastShown = -1;
-    bool m_lineOpen = false;
+    CProgressLine m_progress;
 };
 
 // The capture's end: -to, else the soundtrack's length, else 60 seconds.
@@ -313,8 +298,10 @@ int RunPlayer(const CPlayerOptions& options) {
     bool failed = false;
     camera.Reset();
     if (capture) fixedClock.SetFrame(-PreRollFrames(options.from, options.fps));
+    if (capture) InstallStopSignals();
     for (;;) {
         if (g_device->IsKeyDown(kKeyEscape)) break;
+        if (capture && StopRequested()) break;
         VORN_ASSERT(NVorn::CheckMemory(true));
         previous = current;
         current = static_cast<double>(NVorn::GetCounter() - loopStart) / frequency;
@@ -344,7 +331,7 @@ int RunPlayer(const CPlayerOptions& options) {
     if (writer) {
         writer->EndProgress();
         if (complete) NVorn::LogF("[CAPTURE] %d frames written to '%s'\n", total, options.captureDir);
-        else if (!failed) NVorn::LogF("[CAPTURE] Stopped after %d of %d frames\n", fixedClock.GetFrame(), total);
+        else if (!failed) NVorn::LogF("[CAPTURE] Stopped after %d of %d frames\n", fixedClock.GetFrame() > 0 ? fixedClock.GetFrame() : 0, total);
         VORN_DELETE(writer);
     }
     stats.Log();

@@ -1,7 +1,7 @@
 // videojobs.cpp - -jobs N: the workers, their progress, the join.
 //
-// Worker k renders frames [k * total / N, (k + 1) * total / N) of the range
-// with -part, a deterministic seek (its history effects re-simulate and its
+// Worker k renders its share of the range's groups of frames (key frame to
+// key frame) with -part, a deterministic seek (its history effects re-simulate and its
 // frame-history effects pre-roll), into OUTPUT.partK.nut; its log goes to
 // OUTPUT.partK.log. Control-C reaches the workers too (one process group);
 // the parent then joins the complete parts before the first cut one.
@@ -94,7 +94,11 @@ bool Spawn(CWorker& w, const CPlayerOptions& options) {
 int RunVideoJobs(const CPlayerOptions& options) {
     CExportRange range;
     if (!ExportRange(options, range)) return 2;
-    int jobs = options.jobs < range.total ? options.jobs : range.total;
+    // Parts start on key frames (see CVideoEncoder): no more parts than
+    // groups of frames.
+    const int group = CVideoEncoder::KeyFrameInterval(options.fps);
+    const int groups = (range.total + group - 1) / group;
+    int jobs = options.jobs < groups ? options.jobs : groups;
     NVorn::LogF("[VIDEO] %d frames of %d x %d at %g frames/s from %.3f s to %.3f s into '%s', in %d parts\n", range.total,
                 options.width, options.height, options.fps, options.from, range.end, options.videoFile, jobs);
     InstallStopSignals();
@@ -102,8 +106,9 @@ int RunVideoJobs(const CPlayerOptions& options) {
     bool started = true;
     for (int k = 0; k < jobs; ++k) {
         CWorker& w = workers[k];
-        w.first = static_cast<int>(static_cast<long long>(range.total) * k / jobs);
-        w.count = static_cast<int>(static_cast<long long>(range.total) * (k + 1) / jobs) - w.first;
+        int next = k + 1 == jobs ? range.total : static_cast<int>(static_cast<long long>(groups) * (k + 1) / jobs) * group;
+        w.first = static_cast<int>(static_cast<long long>(groups) * k / jobs) * group;
+        w.count = next - w.first;
         w.part = std::string(options.videoFile) + ".part" + std::to_string(k) + ".nut";
         w.log = std::string(options.videoFile) + ".part" + std::to_string(k) + ".log";
         if (started) started = Spawn(w, options);

@@ -124,6 +124,11 @@ bool CVideoEncoder::OpenForCopy(const CVideoSettings& settings, const AVCodecPar
     return OpenStreams(settings, video, error);
 }
 
+int CVideoEncoder::KeyFrameInterval(double fps) {
+    int frames = static_cast<int>(fps * 2 + 0.5);
+    return frames < 1 ? 1 : frames;
+}
+
 int CVideoEncoder::SamplesOfFrame(int64_t frame) const {
     if (!m_state) return 0;
     double perFrame = m_state->settings.sampleRate / m_state->settings.fps;
@@ -172,7 +177,8 @@ bool CVideoEncoder::OpenStreams(const CVideoSettings& settings, const AVCodecPar
         s.video->pix_fmt = AV_PIX_FMT_YUV420P;
         s.video->time_base = av_inv_q(rate);
         s.video->framerate = rate;
-        s.video->gop_size = static_cast<int>(settings.fps * 2 + 0.5);
+        const int keyint = KeyFrameInterval(settings.fps);
+        s.video->gop_size = keyint;
         // Frames go in in order and come out in order: parts join by
         // offsetting their timestamps, and frames count simply.
         s.video->max_b_frames = 0;
@@ -182,7 +188,10 @@ bool CVideoEncoder::OpenStreams(const CVideoSettings& settings, const AVCodecPar
         // of band in every case, as those containers want them.
         if (settings.part) s.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_opt_set(s.video->priv_data, "preset", settings.preset.c_str(), 0);
-        av_opt_set_int(s.video->priv_data, "crf", settings.quality, 0);
+        av_opt_set_int(s.video->priv_data, "qp", settings.quality, 0);
+        std::string fixed = "scenecut=0:open-gop=0:keyint=" + std::to_string(keyint) +
+                            ":min-keyint=" + std::to_string(keyint);
+        av_opt_set(s.video->priv_data, "x264-params", fixed.c_str(), 0); // other encoders lack it
         r = avcodec_open2(s.video, h264, nullptr);
         if (r < 0) {
             error = std::string("cannot open the H.264 encoder (") + h264->name + "): " + AvError(r);

@@ -24,9 +24,12 @@ struct CVideoSettings {
     int height = 480;
     double fps = 30;
     int sampleRate = 44100; // the sound module's mix rate, stereo
-    // x264's constant-quality factor (lower is better; 18 looks lossless to
-    // most eyes) and speed preset.
-    int quality = 18;
+    // A constant quantiser (lower is better; 20 is hard to tell from the
+    // source) and the speed preset. A constant quantiser and a key frame
+    // every KeyFrameInterval frames, no scene cuts, no B frames: every group
+    // of frames is encoded on its own, so parts cut at key frames and
+    // joined are the very file one process writes.
+    int quality = 20;
     std::string preset = "veryfast";
     // A part of a parallel export: NUT with the sound kept as 16-bit PCM, so
     // that the joined file's AAC is encoded once, across the joins.
@@ -68,6 +71,8 @@ public:
     // A packet of a part, its times in timeBase counted from the part's
     // start; frameOffset is the part's first frame in the whole range.
     bool CopyVideoPacket(AVPacket* packet, int timeBaseNum, int timeBaseDen, int64_t frameOffset, std::string& error);
+    // Frames from one key frame to the next (two seconds' worth).
+    static int KeyFrameInterval(double fps);
     // The sound of frame index frame of the range, in stereo frames.
     int SamplesOfFrame(int64_t frame) const;
 

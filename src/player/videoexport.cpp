@@ -6,6 +6,7 @@
 #include "player/progressline.h"
 #include "player/stopsignal.h"
 #include "sound/sound.h"
+#include "player/musicclock.h"
 #include "timeline/demosystem.h"
 #include "video/videoencoder.h"
 
@@ -47,7 +48,7 @@ int PreRollFrames(double from, double fps) {
 }
 
 bool ExportRange(const CPlayerOptions& options, CExportRange& range) {
-    int stream = Sound::OpenStream(CDemoSystem::kSoundtrack);
+    int stream = Sound::OpenStream(CMusicClock::kSoundtrack);
     double length = stream ? Sound::GetStreamLength(stream) / 1000.0 : 0.0;
     if (stream) Sound::CloseStream(stream);
     range.end = options.hasTo ? options.to : (length > 0 ? length : 60.0);
@@ -110,7 +111,7 @@ int RunVideoExport(const CPlayerOptions& options, CFixedStepClock& clock, const 
     // share of samples, rounded on the whole range's running total, so that
     // parts and a single run hand over the same samples.
     const int rate = settings.sampleRate;
-    int stream = Sound::OpenStream(CDemoSystem::kSoundtrack);
+    int stream = Sound::OpenStream(CMusicClock::kSoundtrack);
     double startSample = std::llround(options.from * rate) + std::llround(first * (rate / options.fps));
     Sound::SetStreamPosition(stream, (startSample + 0.5) * 1000.0 / rate);
     Sound::PlayStream(stream);

@@ -24,6 +24,9 @@ float CRandomStream::Next() {
 }
 
 CRandomScope::CRandomScope(CRandomStream& stream) : m_previous(g_current) { g_current = &stream; }
+CRandomScope::CRandomScope(CRandomStream* stream) : m_previous(g_current) {
+    if (stream) g_current = stream;
+}
 CRandomScope::~CRandomScope() { g_current = m_previous; }
 
 uint32_t RandomSeedFromText(const char* text, uint32_t seed) {

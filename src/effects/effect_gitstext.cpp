@@ -474,7 +474,7 @@ public:
         // Typing, the ring's rock and the print points advance on the demo
         // system's fixed step; the greets' places follow the frame's time.
         bool step = owner->IsHistoryStep();
-        CRandomScope scope(m_history.random);
+        CRandomScope scope(m_history.Stream(*this));
         for (int i = 0; i < m_greets.Count(); ++i) {
             CGreet& g = *m_greets[i];
             CVector3 at = g.m_velocity * t + g.m_point;

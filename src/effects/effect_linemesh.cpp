@@ -97,7 +97,7 @@ public:
             for (int i = 0; i < m_colours.Count(); ++i) m_colours[i] = m_startColours[i];
         }
         if (!owner->IsHistoryStep()) return;
-        CRandomScope scope(m_history.random);
+        CRandomScope scope(m_history.Stream(*this));
         for (int i = 0; i < m_travelers.Count(); ++i) {
             m_colours[m_travelers[i].current * 4 + 3] = 0;
             m_colours[m_travelers[i].next * 4 + 3] = 0;

@@ -172,7 +172,7 @@ void CEffect_MidiCubes::Update(float t, float) {
 }
 
 void CEffect_MidiCubes::ReachNotes(float e) {
-    CRandomScope scope(m_history.random);
+    CRandomScope scope(m_history.Stream(*this));
     if (m_lastTime < 0) m_lastTime = e;
     if (e < m_lastTime) {
         while (m_cursor > 0 && !(m_cubes[m_cursor - 1].noteTime < e)) {

@@ -109,7 +109,7 @@ public:
             // shows the same noise however it was reached.
             CRandomStream noise(CEffectHistory::SeedOf(*this) ^
                                 static_cast<uint32_t>(std::lround(static_cast<double>(t) * 1000.0)));
-            CRandomScope scope(noise);
+            CRandomScope scope(owner && owner->HasFixedStep() ? &noise : nullptr);
             DrawNoise();
         }
         DrawMask();

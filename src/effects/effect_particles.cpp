@@ -72,7 +72,7 @@ public:
         // update places the quads for the frame's view.
         if (m_history.Restarted(*this)) m_system.Restart();
         if (owner->IsHistoryStep()) {
-            CRandomScope scope(m_history.random);
+            CRandomScope scope(m_history.Stream(*this));
             m_system.Simulate(t);
         }
         m_system.BuildQuads(m);

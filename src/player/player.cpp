@@ -237,6 +237,7 @@ int RunPlayer(const CPlayerOptions& options) {
     CheckMachine(camera);
 
     CDemoSystem demo;
+    demo.SetFixedStep(true); // the frame for a time is the same however it was reached
     CScreenHooks hooks;
     demo.SetHooks(&hooks);
     CFixedStepClock fixedClock(options.from, options.fps);

@@ -154,7 +154,7 @@ void CDemoSystem::Update() {
     if (m_hooks) m_hooks->OnUpdate(*this);
     m_showTime = static_cast<float>(clock->GetTimeMs() * 0.001);
     if (!m_root) return;
-    RunTicks();
+    if (m_fixedStep) RunTicks();
     m_root->localtime = m_showTime;
     m_root->amount = 0;
     m_root->Update(m_showTime, 0);

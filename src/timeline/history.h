@@ -6,7 +6,7 @@
 //
 // The protocol, in the effect's Update:
 //     if (m_history.Restarted(*this)) { ...back to the state after Init... }
-//     if (owner->IsHistoryStep()) { CRandomScope r(m_history.random); ...advance... }
+//     if (owner->IsHistoryStep()) { CRandomScope r(m_history.Stream(*this)); ...advance... }
 //     ...what Render needs from the state at this time...
 // Depends on: effect, demo system, random.
 #pragma once
@@ -35,6 +35,12 @@ public:
         seed = RandomSeedFromText(effect.name.CStr(), seed);
         seed = RandomSeedFromText(effect.sourceFile.CStr(), seed);
         return RandomSeedFromText(NVorn::String::Formatted(":%d", effect.sourceLine).CStr(), seed);
+    }
+
+    // The stream to draw from: the effect's own under the fixed step, null
+    // (the shared stream; see CRandomScope) without it.
+    CRandomStream* Stream(const CEffect& effect) {
+        return effect.owner && effect.owner->HasFixedStep() ? &random : nullptr;
     }
 
     CRandomStream random;

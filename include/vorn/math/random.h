@@ -25,10 +25,12 @@ private:
     double m_state;
 };
 
-// Makes a stream current for RandomFloat while it lives; scopes nest.
+// Makes a stream current for RandomFloat while it lives; scopes nest. A
+// null stream leaves the current one.
 class CRandomScope {
 public:
     explicit CRandomScope(CRandomStream& stream);
+    explicit CRandomScope(CRandomStream* stream);
     ~CRandomScope();
     CRandomScope(const CRandomScope&) = delete;
     CRandomScope& operator=(const CRandomScope&) = delete;

@@ -71,6 +71,23 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
             options.help = true;
         } else if (!strcmp(arg, "-check")) {
             options.check = true;
+        } else if (!strcmp(arg, "-stay")) {
+            options.stay = true;
+        } else if (!strcmp(arg, "-overwrite")) {
+            options.overwrite = true;
+        } else if (!strcmp(arg, "-format")) {
+            if (i + 1 >= argc || !ParseCaptureFormat(argv[i + 1], options.format)) {
+                error.Format("-format needs tga or png");
+                return false;
+            }
+            options.hasFormat = true;
+            ++i;
+        } else if (!strcmp(arg, "-new")) {
+            if (i + 1 >= argc || !argv[i + 1][0]) {
+                error.Assign("-new needs a folder");
+                return false;
+            }
+            options.newShow = argv[++i];
         } else if (!strcmp(arg, "-capture") || !strcmp(arg, "-log")) {
             if (i + 1 >= argc || !argv[i + 1][0]) {
                 error.Format("%s needs a %s", arg, !strcmp(arg, "-log") ? "file name" : "folder");
@@ -148,8 +165,20 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
         error.Assign("-fps, -from, -to and -size belong to -capture and -video");
         return false;
     }
+    if (!options.captureDir && (options.hasFormat || options.overwrite)) {
+        error.Assign("-format and -overwrite belong to -capture");
+        return false;
+    }
+    if (options.newShow && (capture || options.check || options.hasSeek)) {
+        error.Assign("-new writes a show and plays nothing: give it alone");
+        return false;
+    }
     if (capture && options.check) {
         error.Assign("-capture and -video cannot be combined with -check");
+        return false;
+    }
+    if (options.stay && (capture || options.check)) {
+        error.Assign("-stay is for a normal run (capture stops at the soundtrack's end or -to)");
         return false;
     }
     if (options.hasSeek && (capture || options.check)) {
@@ -175,13 +204,17 @@ const char* GetUsageText() {
     return "Usage: tidewater [options]   (run it in the folder that holds the show's data/)\n"
            "  -windowed        play in a 640 x 480 window instead of full screen\n"
            "  -seek S          start the show at S seconds\n"
-           "  -capture DIR     write every frame as DIR/frame_000000.tga on a fixed clock, silently\n"
+           "  -stay            keep running after the soundtrack ends (without it the player quits there)\n"
+           "  -capture DIR     write every frame as DIR/frame_000000.tga (or .png) on a fixed clock, silently\n"
+           "  -format F        capture: tga (default) or png\n"
+           "  -overwrite       capture: write over the frame files already in DIR (nothing is deleted)\n"
            "  -fps N           capture and video: frames per show second (default 30)\n"
            "  -from S          capture and video: first frame at show time S (default 0)\n"
            "  -to S            capture and video: stop before show time S (default: the soundtrack's end, or 60)\n"
            "  -video FILE      write the show as one video file with its music (.mp4: H.264 + AAC, .mkv)\n"
            "  -size WxH        capture and video: frame size (default 640x480; the picture keeps 4:3)\n"
            "  -jobs N          video: render N parts in N processes and join them\n"
+           "  -new DIR         write a minimal commented show into DIR (new or empty) to start from\n"
            "  -check           load the show without playing it and report its problems (exit 0 clean, 2 not)\n"
            "  -log FILE        copy the log into FILE\n"
            "  -help            this list\n"

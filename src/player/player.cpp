@@ -7,6 +7,7 @@
 #include "timeline/demosystem.h"
 #include "effects/effect_registry.h"
 #include "player/flycamera.h"
+#include "player/framewriter.h"
 #include "player/framestats.h"
 #include "player/musicclock.h"
 #include "gfx/ogldevice.h"
@@ -15,7 +16,6 @@
 #include "timeline/showclocks.h"
 #include "sound/sound.h"
 #include "player/version.h"
-#include "player/progressline.h"
 #include "player/stopsignal.h"
 #include "player/videoexport.h"
 
@@ -100,82 +100,10 @@ void LoadFrameMatrices(const CMatrix4& view) {
     glLoadMatrixf(view.m);
 }
 
-// Writes frames as DIR/frame_000000.tga (24-bit, top row first) and shows
-// progress on standard error (see CProgressLine).
-class CFrameWriter {
-public:
-    // Frames of width x height; the device draws the picture part of them.
-    CFrameWriter(const char* folder, int total, int width, int height)
-        : m_folder(folder), m_width(width), m_height(height), m_progress("[CAPTURE]", total) {
-        CSize drawn = g_device->GetSize();
-        m_rect = PictureRectIn(width, height);
-        m_rgba = static_cast<uint8_t*>(VORN_ALLOC(drawn.width * drawn.height * 4));
-        NVorn::CImage::CFormat bgr = NVorn::CImage::CFormat::MakeFormat(NVorn::CImage::CFormat::MODEL_RGB, 0x08080800,
-                                                                        0x020100FF);
-        bgr.SetSize(width, height);
-        m_image.Create(bgr);
-    }
-    ~CFrameWriter() { VORN_FREE(m_rgba); }
-
-    // The folder exists (made when missing) and takes files.
-    static bool PrepareFolder(const char* folder) {
-        if (mkdir(folder, 0777) != 0 && errno != EEXIST) {
-            NVorn::LogF("[CAPTURE] Cannot create the folder '%s': %s\n", folder, strerror(errno));
-            return false;
-        }
-        struct stat info;
-        if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode)) {
-            NVorn::LogF("[CAPTURE] '%s' is not a folder\n", folder);
-            return false;
-        }
-        return true;
-    }
-
-    // Reads the frame about to be presented and writes it; false (logged)
-    // when the file cannot be written.
-    bool Write(int frame) {
-        if (!g_device->ReadFrame(m_rgba)) return false;
-        const uint8_t* rgba = m_rgba;
-        if (m_rect.width != m_width || m_rect.height != m_height) {
-            PlacePicture(m_rgba, m_rect, m_width, m_height, m_frame);
-            rgba = m_frame.data();
-        }
-        uint8_t* out = m_image.GetPixels();
-        for (int i = 0; i < m_width * m_height; ++i) {
-            out[i * 3 + 0] = rgba[i * 4 + 2];
-            out[i * 3 + 1] = rgba[i * 4 + 1];
-            out[i * 3 + 2] = rgba[i * 4 + 0];
-        }
-        NVorn::String path = NVorn::String::Formatted("%s/frame_%06d.tga", m_folder, frame);
-        NVorn::CFileWriter file(path, 0);
-        NVorn::CTGAFormat tga;
-        bool ok = file.IsOpen() && tga.Write(file, m_image) && file.Flush();
-        file.Close();
-        if (!ok) {
-            EndProgress();
-            NVorn::LogF("[CAPTURE] Cannot write '%s'\n", path.CStr());
-            return false;
-        }
-        m_progress.Show(frame + 1);
-        return true;
-    }
-
-    void EndProgress() { m_progress.End(); }
-
-private:
-    const char* m_folder;
-    int m_width, m_height;
-    CPictureRect m_rect;
-    uint8_t* m_rgba;
-    std::vector<uint8_t> m_frame;
-    NVorn::CImage m_image;
-    CProgressLine m_progress;
-};
-
 // The capture's end: -to, else the soundtrack's length, else 60 seconds.
-double CaptureEnd(const CPlayerOptions& options) {
+double CaptureEnd(const CPlayerOptions& options, const char* soundtrack) {
     if (options.hasTo) return options.to;
-    int stream = Sound::OpenStream(CMusicClock::kSoundtrack);
+    int stream = Sound::OpenStream(soundtrack);
     int length = stream ? Sound::GetStreamLength(stream) : 0;
     if (stream) Sound::CloseStream(stream);
     return length > 0 ? length / 1000.0 : 60.0;
@@ -222,7 +150,7 @@ int RunPlayer(const CPlayerOptions& options) {
 
     bool video = options.videoFile != nullptr;
     bool capture = options.captureDir != nullptr;
-    if (capture && !CFrameWriter::PrepareFolder(options.captureDir)) return 1;
+    if (capture && !CFrameWriter::PrepareFolder(options.captureDir, options.overwrite)) return 1;
     if (video && options.partFirst < 0 && !VideoFileWritable(options.videoFile)) return 2;
     if (video && options.jobs > 1) return RunVideoJobs(options);
     g_device->SetWindowlessAllowed(capture || video || options.check);
@@ -263,10 +191,14 @@ int RunPlayer(const CPlayerOptions& options) {
         g_device->Close();
         return 1;
     }
+    // The script may name its soundtrack; else the fixed one plays.
+    const char* soundtrack =
+        demo.GetScriptSoundtrack().IsEmpty() ? CMusicClock::kSoundtrack : demo.GetScriptSoundtrack().CStr();
+    music.SetPath(soundtrack);
     if (capture) Sound::SetMuted(true);
     if (video) {
         InstallStopSignals();
-        int status = RunVideoExport(options, fixedClock, [&]() {
+        int status = RunVideoExport(options, soundtrack, fixedClock, [&]() {
             g_device->ResetMouseDelta();
             CMatrix4 view = camera.GetViewMatrix();
             LoadFrameMatrices(view);
@@ -281,7 +213,7 @@ int RunPlayer(const CPlayerOptions& options) {
     int total = 0;
     CFrameWriter* writer = nullptr;
     if (capture) {
-        double end = CaptureEnd(options);
+        double end = CaptureEnd(options, soundtrack);
         total = static_cast<int>(std::ceil((end - options.from) * options.fps - 1e-6));
         if (total < 1) {
             NVorn::LogF("[CAPTURE] Nothing to capture between %.3f s and %.3f s\n", options.from, end);
@@ -290,7 +222,7 @@ int RunPlayer(const CPlayerOptions& options) {
         }
         NVorn::LogF("[CAPTURE] %d frames at %g frames/s from %.3f s to '%s'\n", total, options.fps, options.from,
                     options.captureDir);
-        writer = VORN_NEW(CFrameWriter, options.captureDir, total, options.width, options.height);
+        writer = VORN_NEW(CFrameWriter, options.captureDir, total, options.width, options.height, options.format);
     }
 
     CFrameStats stats;
@@ -329,12 +261,14 @@ int RunPlayer(const CPlayerOptions& options) {
             break;
         }
         if (!g_device->PumpMessages()) break;
+        if (!capture && !options.stay && ShowHasEnded(seekingMusic)) break;
     }
 
     if (writer) {
         writer->EndProgress();
         if (complete) NVorn::LogF("[CAPTURE] %d frames written to '%s'\n", total, options.captureDir);
         else if (!failed) NVorn::LogF("[CAPTURE] Stopped after %d of %d frames\n", fixedClock.GetFrame() > 0 ? fixedClock.GetFrame() : 0, total);
+        if (complete) writer->ReportLeftovers(total);
         VORN_DELETE(writer);
     }
     stats.Log();

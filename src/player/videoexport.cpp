@@ -47,8 +47,8 @@ int PreRollFrames(double from, double fps) {
     return before < kPreRoll ? before : kPreRoll;
 }
 
-bool ExportRange(const CPlayerOptions& options, CExportRange& range) {
-    int stream = Sound::OpenStream(CMusicClock::kSoundtrack);
+bool ExportRange(const CPlayerOptions& options, const char* soundtrack, CExportRange& range) {
+    int stream = Sound::OpenStream(soundtrack);
     double length = stream ? Sound::GetStreamLength(stream) / 1000.0 : 0.0;
     if (stream) Sound::CloseStream(stream);
     range.end = options.hasTo ? options.to : (length > 0 ? length : 60.0);
@@ -77,9 +77,10 @@ CVideoSettings ExportSettings(const CPlayerOptions& options) {
     return settings;
 }
 
-int RunVideoExport(const CPlayerOptions& options, CFixedStepClock& clock, const std::function<void()>& drawFrame) {
+int RunVideoExport(const CPlayerOptions& options, const char* soundtrack, CFixedStepClock& clock,
+                   const std::function<void()>& drawFrame) {
     CExportRange range;
-    if (!ExportRange(options, range)) return 2;
+    if (!ExportRange(options, soundtrack, range)) return 2;
     // A worker of -jobs writes frames first..first+count of the range.
     int first = 0, count = range.total;
     if (options.partFirst >= 0) {
@@ -111,7 +112,7 @@ int RunVideoExport(const CPlayerOptions& options, CFixedStepClock& clock, const 
     // share of samples, rounded on the whole range's running total, so that
     // parts and a single run hand over the same samples.
     const int rate = settings.sampleRate;
-    int stream = Sound::OpenStream(CMusicClock::kSoundtrack);
+    int stream = Sound::OpenStream(soundtrack);
     double startSample = std::llround(options.from * rate) + std::llround(first * (rate / options.fps));
     Sound::SetStreamPosition(stream, (startSample + 0.5) * 1000.0 / rate);
     Sound::PlayStream(stream);

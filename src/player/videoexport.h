@@ -37,7 +37,7 @@ struct CExportRange {
     double end = 0;
     int total = 0;
 };
-bool ExportRange(const CPlayerOptions& options, CExportRange& range);
+bool ExportRange(const CPlayerOptions& options, const char* soundtrack, CExportRange& range);
 // The encoder settings the options ask for.
 CVideoSettings ExportSettings(const CPlayerOptions& options);
 
@@ -45,7 +45,8 @@ CVideoSettings ExportSettings(const CPlayerOptions& options);
 // drawFrame updates and renders the show at the clock's time.
 // Returns the process status: 0 done, 1 failed or stopped, 2 bad input
 // (an unwritable file, a range outside the soundtrack).
-int RunVideoExport(const CPlayerOptions& options, CFixedStepClock& clock, const std::function<void()>& drawFrame);
+int RunVideoExport(const CPlayerOptions& options, const char* soundtrack, CFixedStepClock& clock,
+                   const std::function<void()>& drawFrame);
 
 // -jobs N: N workers (this program with -part) render a share of the range
 // each into a part file next to the output; the parts' video is joined as

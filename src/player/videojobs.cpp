@@ -7,6 +7,7 @@
 // the parent then joins the complete parts before the first cut one.
 #include "player/videoexport.h"
 
+#include "player/musicclock.h"
 #include "player/progressline.h"
 #include "player/stopsignal.h"
 #include "video/videojoin.h"
@@ -93,7 +94,8 @@ bool Spawn(CWorker& w, const CPlayerOptions& options) {
 
 int RunVideoJobs(const CPlayerOptions& options) {
     CExportRange range;
-    if (!ExportRange(options, range)) return 2;
+    // The script is not read here: the default soundtrack bounds the range.
+    if (!ExportRange(options, CMusicClock::kSoundtrack, range)) return 2;
     // Parts start on key frames (see CVideoEncoder): no more parts than
     // groups of frames.
     const int group = CVideoEncoder::KeyFrameInterval(options.fps);

@@ -1,5 +1,5 @@
 // test_image.cpp - CImage and its format descriptor: setters and presets,
-// buffer operations, the 39 fast converters against a plain reference, the
+// buffer operations, the 40 fast converters against a plain reference, the
 // generic routine, DXT1 decoding, and loading by file name.
 #include "support/capture_sink.h"
 #include "support/refdecode.h"
@@ -44,7 +44,8 @@ const Named kNamed[8] = {
 int Clamp(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
 // The documented fast routines, written out plainly: components by slot,
-// integer transforms, average for luminance.
+// integer transforms, average for luminance, grey copied into red, green
+// and blue.
 std::vector<uint8_t> ReferenceFast(const Named& s, const Named& d, const uint8_t* in, int pixels) {
     F sf = F::MakeFormat(s.model, s.depths, s.slots), df = F::MakeFormat(d.model, d.depths, d.slots);
     std::vector<uint8_t> out;
@@ -52,6 +53,7 @@ std::vector<uint8_t> ReferenceFast(const Named& s, const Named& d, const uint8_t
         const uint8_t* px = in + p * sf.channels;
         int c[4] = {0, 0, 0, 255};
         for (int i = 0; i < sf.channels; ++i) c[sf.slot[i]] = px[i];
+        if (sf.model == F::MODEL_LUMINANCE) c[1] = c[2] = c[0];
         if (sf.model == F::MODEL_RGB && df.model == F::MODEL_YCBCR) {
             int R = c[0] * 2047, G = c[1] * 2047, B = c[2] * 2047;
             int y = ((R * 612 >> 11) + (G * 1201 >> 11) + (B * 233 >> 11)) >> 11;
@@ -190,7 +192,7 @@ TEST(Image, BufferOperations) {
     EXPECT_EQ(image.GetPixels(), nullptr);
 }
 
-// Exactly 39 of the 64 pairs of named layouts have fast routines; each
+// Exactly 40 of the 64 pairs of named layouts have fast routines; each
 // gives the plain reference's bytes and logs nothing. Other pairs go
 // through the generic routine (logged) or are copies.
 TEST(ImageConvert, FastConvertersMatchReference) {
@@ -220,8 +222,8 @@ TEST(ImageConvert, FastConvertersMatchReference) {
             EXPECT_EQ(sink.Text(), "");
         }
     }
-    EXPECT_EQ(fast, 39);
-    EXPECT_EQ(FastConverterCount(), 39);
+    EXPECT_EQ(fast, 40);
+    EXPECT_EQ(FastConverterCount(), 40);
 }
 
 // The generic routine: 5-6-5 red to RGBA8, LA8 to RGBA8, RGB8 to a 4-bit

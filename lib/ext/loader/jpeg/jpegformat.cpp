@@ -11,6 +11,8 @@
 #include <vorn/func/image.h>
 #include <vorn/func/stream.h>
 
+#include "jpegidct.h"
+
 namespace NVorn {
 
 namespace {
@@ -319,6 +321,7 @@ void CDecoder::DecodeBlock(CEntropyReader& r, CComponent& c, uint8_t* out, int s
     c.dcPredictor += diff;
     F[0] = float(c.dcPredictor) * q[0];
 
+    unsigned rows = 0; // coefficient rows holding AC terms, for the IDCT
     for (int k = 1; k < 64;) {
         if (r.count < 32) r.Fill();
         int fast = acTable.fastAC[r.Peek(kLookBits)];
@@ -328,6 +331,7 @@ void CDecoder::DecodeBlock(CEntropyReader& r, CComponent& c, uint8_t* out, int s
             if (k > 63) Corrupt(r, "JPEG: corrupt block data");
             int natural = kNatural[k++];
             F[natural] = float(fast >> 8) * q[natural];
+            rows |= 1u << (natural >> 3);
             continue;
         }
         int rs = DecodeSymbol(r, acTable);
@@ -344,8 +348,9 @@ void CDecoder::DecodeBlock(CEntropyReader& r, CComponent& c, uint8_t* out, int s
         r.Drop(s);
         int natural = kNatural[k++];
         F[natural] = float(value) * q[natural];
+        rows |= 1u << (natural >> 3);
     }
-    JPEGInverseDCT(F, out, stride);
+    JPEGInverseDCTRows(F, rows, out, stride);
 }
 
 void CDecoder::ReadScan(int length, CImage* image) {

@@ -3,6 +3,8 @@
 // Depends on: image, memorymanager, error, log, sys.
 #include <vorn/func/image.h>
 
+#include "image_convert_ycc.h"
+
 #include <vorn/base/error.h>
 #include <vorn/base/log.h>
 #include <vorn/base/memorymanager.h>
@@ -89,6 +91,13 @@ void Run(const uint8_t* in, uint8_t* out, int pixels) {
 
 void CopyBGRA(const uint8_t* in, uint8_t* out, int pixels) { MemCopy(out, in, size_t(pixels) * 4); }
 
+// The texture upload's conversion of JPEG pixels: vector groups first, the
+// plain routine for what is left.
+void YCCToRGBA(const uint8_t* in, uint8_t* out, int pixels) {
+    const int done = YCbCrToRGBAVector(in, out, pixels);
+    Run<3, 0, 1, 2, -1, M_YCC, 4, 0, 1, 2, 3, M_RGB>(in + size_t(done) * 3, out + size_t(done) * 4, pixels - done);
+}
+
 typedef void (*Routine)(const uint8_t*, uint8_t*, int);
 
 struct Converter {
@@ -162,7 +171,7 @@ const Converter* Table() {
     // YCC source.
     add(YCC, RGB8, Run<3, 0, 1, 2, -1, M_YCC, 3, 0, 1, 2, -1, M_RGB>);
     add(YCC, BGR8, Run<3, 0, 1, 2, -1, M_YCC, 3, 2, 1, 0, -1, M_RGB>);
-    add(YCC, RGBA8, Run<3, 0, 1, 2, -1, M_YCC, 4, 0, 1, 2, 3, M_RGB>);
+    add(YCC, RGBA8, YCCToRGBA);
     add(YCC, BGRA8, Run<3, 0, 1, 2, -1, M_YCC, 4, 2, 1, 0, 3, M_RGB>);
     add(YCC, YCCA, Run<3, 0, 1, 2, -1, M_YCC, 4, 0, 1, 2, 3, M_YCC>);
     // YCCA source.

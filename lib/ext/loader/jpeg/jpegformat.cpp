@@ -13,6 +13,11 @@
 
 #include "jpegidct.h"
 
+#include <cstring>
+
+// The bit reader's steps must stay in registers inside the block loop.
+#define JPEG_INLINE inline __attribute__((always_inline))
+
 namespace NVorn {
 
 namespace {
@@ -59,7 +64,23 @@ struct CEntropyReader {
     int padBytes = 0;
     bool atMarker = false;
 
-    void Fill() {
+    JPEG_INLINE void Fill() {
+        // Whole bytes up to 57..64 bits. Eight bytes ahead without 0xFF
+        // (no stuffing, no marker) go in at once.
+        if (count <= 56 && !atMarker && end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            const uint64_t inverted = ~word;
+            if (!((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull)) {
+                const int n = (64 - count) >> 3;
+                word = __builtin_bswap64(word);
+                if (n < 8) word &= ~uint64_t(0) << (64 - 8 * n);
+                bits |= word >> count;
+                p += n;
+                count += 8 * n;
+                return;
+            }
+        }
         while (count <= 56) {
             uint32_t b = 0;
             if (!atMarker && p < end) {
@@ -83,8 +104,8 @@ struct CEntropyReader {
             count += 8;
         }
     }
-    uint32_t Peek(int n) const { return uint32_t(bits >> (64 - n)); }
-    void Drop(int n) {
+    JPEG_INLINE uint32_t Peek(int n) const { return uint32_t(bits >> (64 - n)); }
+    JPEG_INLINE void Drop(int n) {
         bits <<= n;
         count -= n;
     }
@@ -102,8 +123,8 @@ struct CEntropyReader {
 // after using them is the data ending early.
 // (A code that matches nothing while the look-ahead already holds such bits
 // counts too.)
-[[noreturn]] void Corrupt(const CEntropyReader& r, const char* text) {
-    if (r.padBytes > 0) Raise("JPEG: unexpected end of data");
+[[noreturn]] void Corrupt(int padBytes, const char* text) {
+    if (padBytes > 0) Raise("JPEG: unexpected end of data");
     Raise(text);
 }
 
@@ -115,6 +136,7 @@ struct CDecoder {
     int pos = 0;
     CHuffman huffman[8]; // class * 4 + id
     float quant[4][64];  // natural order
+    float block[64] = {}; // coefficients of the block being decoded; zero between blocks
     bool quantDefined[4] = {false, false, false, false};
     bool frame = false;
     int width = 0, height = 0, componentCount = 0, maxH = 1, maxV = 1, mcusX = 0, mcusY = 0;
@@ -141,7 +163,7 @@ struct CDecoder {
     void ReadScan(int length, CImage* image);
     void DecodeScan(CComponent** scan, int count);
     void DecodeBlock(CEntropyReader& r, CComponent& c, uint8_t* out, int stride);
-    int DecodeSymbol(CEntropyReader& r, const CHuffman& h);
+    static int DecodeSymbol(CEntropyReader& r, const CHuffman& h);
     void AllocatePlanes(bool strip);
     void CreateImage(CImage& image);
     void Assemble(CImage& image, int y0, int y1, int mcuRow);
@@ -284,7 +306,7 @@ void CDecoder::ReadQuantTables(int length) {
     if (pos != end) Raise("JPEG: bad quantisation table");
 }
 
-int CDecoder::DecodeSymbol(CEntropyReader& r, const CHuffman& h) {
+JPEG_INLINE int CDecoder::DecodeSymbol(CEntropyReader& r, const CHuffman& h) {
     if (r.count < 16) r.Fill();
     uint32_t look = r.Peek(kLookBits);
     int l = h.lookLength[look];
@@ -299,19 +321,19 @@ int CDecoder::DecodeSymbol(CEntropyReader& r, const CHuffman& h) {
             return h.symbols[(h.valueOffset[l] + code) & 255];
         }
     }
-    Corrupt(r, "Coudn't find huffman entry");
+    Corrupt(r.padBytes, "Coudn't find huffman entry");
 }
 
 // One 8 x 8 block: DC difference, AC run/size pairs, dequantisation, IDCT.
-void CDecoder::DecodeBlock(CEntropyReader& r, CComponent& c, uint8_t* out, int stride) {
+void CDecoder::DecodeBlock(CEntropyReader& reader, CComponent& c, uint8_t* out, int stride) {
     const CHuffman& dcTable = huffman[c.td];
     const CHuffman& acTable = huffman[4 + c.ta];
     const float* q = quant[c.tq];
-    float F[64];
-    for (int i = 0; i < 64; ++i) F[i] = 0.0f;
+    float* F = block;
+    CEntropyReader r = reader; // a local copy the compiler keeps in registers
 
     int s = DecodeSymbol(r, dcTable);
-    if (s > 11) Corrupt(r, "JPEG: corrupt block data");
+    if (s > 11) Corrupt(r.padBytes, "JPEG: corrupt block data");
     int diff = 0;
     if (s) {
         if (r.count < s) r.Fill();
@@ -328,7 +350,7 @@ void CDecoder::DecodeBlock(CEntropyReader& r, CComponent& c, uint8_t* out, int s
         if (fast) {
             k += (fast >> 4) & 15;
             r.Drop(fast & 15);
-            if (k > 63) Corrupt(r, "JPEG: corrupt block data");
+            if (k > 63) Corrupt(r.padBytes, "JPEG: corrupt block data");
             int natural = kNatural[k++];
             F[natural] = float(fast >> 8) * q[natural];
             rows |= 1u << (natural >> 3);
@@ -343,7 +365,7 @@ void CDecoder::DecodeBlock(CEntropyReader& r, CComponent& c, uint8_t* out, int s
             continue;
         }
         k += run;
-        if (k > 63) Corrupt(r, "JPEG: corrupt block data");
+        if (k > 63) Corrupt(r.padBytes, "JPEG: corrupt block data");
         int value = Extend(r.Peek(s), s);
         r.Drop(s);
         int natural = kNatural[k++];
@@ -351,6 +373,11 @@ void CDecoder::DecodeBlock(CEntropyReader& r, CComponent& c, uint8_t* out, int s
         rows |= 1u << (natural >> 3);
     }
     JPEGInverseDCTRows(F, rows, out, stride);
+    // Back to all zeros for the next block: only what was written.
+    F[0] = 0.0f;
+    for (int v = 0; v < 8; ++v)
+        if (rows >> v & 1) std::memset(F + v * 8, 0, 8 * sizeof(float));
+    reader = r;
 }
 
 void CDecoder::ReadScan(int length, CImage* image) {

@@ -1,9 +1,12 @@
-// image_convert_ycc.cpp - YCbCr8 -> RGBA8 with SSE4.1, chosen at run time.
+// image_convert_ycc.cpp - YCbCr8 -> RGBA8 with SSSE3, chosen at run time.
 // Per lane the integer steps are those of the scalar inverse transform
 //   y = Y * 2047, u = Cb * 2047 - 262016, v = Cr * 2047 - 262016,
 //   R = (y + (v * 2881 >> 11)) >> 11, G = (y - (v * 1467 >> 11) - (u * 707 >> 11)) >> 11,
 //   B = (y + (u * 3641 >> 11)) >> 11,
 // in 32 bits without overflow; the saturating packs are the clamp to 0..255.
+// Since 262016 = 2047 * 128, v * 2881 = (Cr - 128) * (2047 * 2881): each
+// chroma product is one 16-bit multiply-add of ((Cr - 128) * 256, Cr - 128)
+// with the constant split into its high and low bytes, exact in 32 bits.
 // Depends on: image_convert_ycc.h.
 #include "image_convert_ycc.h"
 
@@ -17,42 +20,15 @@ namespace NVorn {
 #if VORN_YCC_VECTOR
 namespace {
 
-__attribute__((target("sse4.1"))) inline __m128i Channel32(__m128i y, __m128i cb, __m128i cr, int which) {
-    const __m128i centre = _mm_set1_epi32(262016);
-    // Y * 2047 and the centred chroma, as the scalar code forms them.
-    const __m128i ys = _mm_sub_epi32(_mm_slli_epi32(y, 11), y);
-    if (which == 0) {
-        const __m128i v = _mm_sub_epi32(_mm_sub_epi32(_mm_slli_epi32(cr, 11), cr), centre);
-        return _mm_srai_epi32(_mm_add_epi32(ys, _mm_srai_epi32(_mm_mullo_epi32(v, _mm_set1_epi32(2881)), 11)), 11);
-    }
-    const __m128i u = _mm_sub_epi32(_mm_sub_epi32(_mm_slli_epi32(cb, 11), cb), centre);
-    if (which == 2)
-        return _mm_srai_epi32(_mm_add_epi32(ys, _mm_srai_epi32(_mm_mullo_epi32(u, _mm_set1_epi32(3641)), 11)), 11);
-    const __m128i v = _mm_sub_epi32(_mm_sub_epi32(_mm_slli_epi32(cr, 11), cr), centre);
-    const __m128i fromV = _mm_srai_epi32(_mm_mullo_epi32(v, _mm_set1_epi32(1467)), 11);
-    const __m128i fromU = _mm_srai_epi32(_mm_mullo_epi32(u, _mm_set1_epi32(707)), 11);
-    return _mm_srai_epi32(_mm_sub_epi32(_mm_sub_epi32(ys, fromV), fromU), 11);
-}
+// The multiply-add constant for a centred chroma times 2047 * k.
+constexpr int Split(int k) { return ((2047 * k) & 255) << 16 | (2047 * k) >> 8; }
+static_assert((2047 * 3641) >> 8 < 32768, "high byte part must fit 16 bits");
 
-// Sixteen pixels' bytes widened to 32-bit lanes, four vectors a channel.
-struct CWide {
-    __m128i y[4], cb[4], cr[4];
-};
-
-__attribute__((target("sse4.1"))) inline __m128i Widen(__m128i bytes, int quarter) {
-    switch (quarter) {
-    case 0: return _mm_cvtepu8_epi32(bytes);
-    case 1: return _mm_cvtepu8_epi32(_mm_srli_si128(bytes, 4));
-    case 2: return _mm_cvtepu8_epi32(_mm_srli_si128(bytes, 8));
-    default: return _mm_cvtepu8_epi32(_mm_srli_si128(bytes, 12));
-    }
-}
-
-// One output channel of the sixteen pixels, clamped to bytes.
-__attribute__((target("sse4.1"))) inline __m128i Channel(const CWide& w, int which) {
-    __m128i r[4];
-    for (int i = 0; i < 4; ++i) r[i] = Channel32(w.y[i], w.cb[i], w.cr[i], which);
-    return _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3]));
+// Four pixels' centred chroma, c, as (c * 256, c) pairs from eight centred
+// 16-bit values: the low or high four.
+__attribute__((target("ssse3"))) inline __m128i Pairs(__m128i c16, bool high) {
+    const __m128i scaled = _mm_slli_epi16(c16, 8);
+    return high ? _mm_unpackhi_epi16(scaled, c16) : _mm_unpacklo_epi16(scaled, c16);
 }
 
 struct CShuffles {
@@ -70,10 +46,14 @@ struct CShuffles {
     }
 };
 
-__attribute__((target("sse4.1"))) int Convert16s(const uint8_t* in, uint8_t* out, int pixels) {
+__attribute__((target("ssse3"))) int Convert16s(const uint8_t* in, uint8_t* out, int pixels) {
     static const CShuffles shuffles;
     const int groups = pixels / 16;
     const __m128i opaque = _mm_set1_epi8(char(0xFF));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i centre = _mm_set1_epi16(128);
+    const __m128i kRed = _mm_set1_epi32(Split(2881)), kGreenV = _mm_set1_epi32(Split(1467));
+    const __m128i kGreenU = _mm_set1_epi32(Split(707)), kBlue = _mm_set1_epi32(Split(3641));
     for (int g = 0; g < groups; ++g, in += 48, out += 64) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
@@ -83,15 +63,33 @@ __attribute__((target("sse4.1"))) int Convert16s(const uint8_t* in, uint8_t* out
             channel[k] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, shuffles.pick[k][0]),
                                                    _mm_shuffle_epi8(b, shuffles.pick[k][1])),
                                       _mm_shuffle_epi8(c, shuffles.pick[k][2]));
-        CWide w;
-        for (int i = 0; i < 4; ++i) {
-            w.y[i] = Widen(channel[0], i);
-            w.cb[i] = Widen(channel[1], i);
-            w.cr[i] = Widen(channel[2], i);
+        __m128i red16[2], green16[2], blue16[2];
+        for (int half = 0; half < 2; ++half) {
+            const __m128i y16 = half ? _mm_unpackhi_epi8(channel[0], zero) : _mm_unpacklo_epi8(channel[0], zero);
+            const __m128i cb16 = _mm_sub_epi16(
+                half ? _mm_unpackhi_epi8(channel[1], zero) : _mm_unpacklo_epi8(channel[1], zero), centre);
+            const __m128i cr16 = _mm_sub_epi16(
+                half ? _mm_unpackhi_epi8(channel[2], zero) : _mm_unpacklo_epi8(channel[2], zero), centre);
+            __m128i r[2], gr[2], bl[2];
+            for (int quarter = 0; quarter < 2; ++quarter) {
+                const __m128i y32 = quarter ? _mm_unpackhi_epi16(y16, zero) : _mm_unpacklo_epi16(y16, zero);
+                const __m128i ys = _mm_sub_epi32(_mm_slli_epi32(y32, 11), y32);
+                const __m128i u = Pairs(cb16, quarter), v = Pairs(cr16, quarter);
+                const __m128i fromVRed = _mm_srai_epi32(_mm_madd_epi16(v, kRed), 11);
+                const __m128i fromVGreen = _mm_srai_epi32(_mm_madd_epi16(v, kGreenV), 11);
+                const __m128i fromUGreen = _mm_srai_epi32(_mm_madd_epi16(u, kGreenU), 11);
+                const __m128i fromUBlue = _mm_srai_epi32(_mm_madd_epi16(u, kBlue), 11);
+                r[quarter] = _mm_srai_epi32(_mm_add_epi32(ys, fromVRed), 11);
+                gr[quarter] = _mm_srai_epi32(_mm_sub_epi32(_mm_sub_epi32(ys, fromVGreen), fromUGreen), 11);
+                bl[quarter] = _mm_srai_epi32(_mm_add_epi32(ys, fromUBlue), 11);
+            }
+            red16[half] = _mm_packs_epi32(r[0], r[1]);
+            green16[half] = _mm_packs_epi32(gr[0], gr[1]);
+            blue16[half] = _mm_packs_epi32(bl[0], bl[1]);
         }
-        const __m128i red = Channel(w, 0);
-        const __m128i green = Channel(w, 1);
-        const __m128i blue = Channel(w, 2);
+        const __m128i red = _mm_packus_epi16(red16[0], red16[1]);
+        const __m128i green = _mm_packus_epi16(green16[0], green16[1]);
+        const __m128i blue = _mm_packus_epi16(blue16[0], blue16[1]);
         const __m128i rgLo = _mm_unpacklo_epi8(red, green), rgHi = _mm_unpackhi_epi8(red, green);
         const __m128i baLo = _mm_unpacklo_epi8(blue, opaque), baHi = _mm_unpackhi_epi8(blue, opaque);
         __m128i* o = reinterpret_cast<__m128i*>(out);
@@ -106,7 +104,7 @@ __attribute__((target("sse4.1"))) int Convert16s(const uint8_t* in, uint8_t* out
 } // namespace
 
 int YCbCrToRGBAVector(const uint8_t* in, uint8_t* out, int pixels) {
-    static const bool available = __builtin_cpu_supports("sse4.1");
+    static const bool available = __builtin_cpu_supports("ssse3");
     if (!available || pixels < 16) return 0;
     return Convert16s(in, out, pixels);
 }

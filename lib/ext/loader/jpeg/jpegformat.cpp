@@ -12,6 +12,7 @@
 #include <vorn/func/stream.h>
 
 #include "jpegidct.h"
+#include "jpeginterleave.h"
 
 #include <cstring>
 
@@ -503,13 +504,17 @@ void CDecoder::Assemble(CImage& image, int y0, int y1, int mcuRow) {
         const uint8_t* rc = c.plane + (y * c.v / maxV - mcuRow * c.v * 8) * c.planeWidth;
         uint8_t* out = pixels + int64_t(y) * width * 3;
         if (a.h == maxH && b.h == maxH && c.h == maxH) {
-            for (int x = 0; x < width; ++x, out += 3) {
+            const int done = JPEGInterleaveRow(ra, rb, rc, out, width, false);
+            out += done * 3;
+            for (int x = done; x < width; ++x, out += 3) {
                 out[0] = ra[x];
                 out[1] = rb[x];
                 out[2] = rc[x];
             }
         } else if (a.h == maxH && b.h * 2 == maxH && c.h * 2 == maxH) {
-            for (int x = 0; x < width; ++x, out += 3) {
+            const int done = JPEGInterleaveRow(ra, rb, rc, out, width, true);
+            out += done * 3;
+            for (int x = done; x < width; ++x, out += 3) {
                 out[0] = ra[x];
                 out[1] = rb[x >> 1];
                 out[2] = rc[x >> 1];

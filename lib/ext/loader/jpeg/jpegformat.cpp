@@ -31,6 +31,7 @@ const uint8_t kNatural[64 + 16] = {
     39, 46, 53, 60, 61, 54, 47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
 
 const int kLookBits = 9;
+const int kFastEnd = 1 << 9; // fastAC flag: the code is end of block
 
 // One Huffman table: a 9-bit look-ahead for short codes, canonical limits
 // for longer ones, and for AC tables a look-ahead that also decodes the
@@ -39,7 +40,7 @@ struct CHuffman {
     bool defined = false;
     uint8_t lookLength[1 << kLookBits];
     uint8_t lookSymbol[1 << kLookBits];
-    int16_t fastAC[1 << kLookBits]; // value << 8 | run << 4 | bits, 0 = none
+    int32_t fastAC[1 << kLookBits]; // value << 16 | end of block << 9 | run << 5 | bits, 0 = none
     int32_t maxCode[18];            // largest code of each length, -1 if none
     int32_t valueOffset[17];        // symbol index minus first code, per length
     uint8_t symbols[256];
@@ -275,19 +276,23 @@ void CDecoder::ReadHuffmanTables(int length) {
             code <<= 1;
         }
         h.maxCode[17] = 0x7FFFFFFF;
-        // Short AC codes whose value bits fit in the look-ahead too.
+        // Short AC codes whose value bits fit in the look-ahead too, and a
+        // short end-of-block code.
         if (tc == 1) {
             for (int i = 0; i < (1 << kLookBits); ++i) {
                 int l = h.lookLength[i];
                 if (!l) continue;
                 int rs = h.lookSymbol[i];
                 int run = rs >> 4, s = rs & 15;
+                if (rs == 0) {
+                    h.fastAC[i] = kFastEnd | l;
+                    continue;
+                }
                 if (s == 0 || l + s > kLookBits) continue;
                 int v = (i << l) & ((1 << kLookBits) - 1);
                 v >>= kLookBits - s;
                 int value = Extend(uint32_t(v), s);
-                if (value < -128 || value > 127) continue;
-                h.fastAC[i] = int16_t(value * 256 + (run << 4) + l + s);
+                h.fastAC[i] = int32_t(uint32_t(value) << 16) | run << 5 | (l + s);
             }
         }
         h.defined = true;
@@ -349,11 +354,12 @@ void CDecoder::DecodeBlock(CEntropyReader& reader, CComponent& c, uint8_t* out, 
         if (r.count < 32) r.Fill();
         int fast = acTable.fastAC[r.Peek(kLookBits)];
         if (fast) {
-            k += (fast >> 4) & 15;
-            r.Drop(fast & 15);
+            r.Drop(fast & 31);
+            if (fast & kFastEnd) break;
+            k += (fast >> 5) & 15;
             if (k > 63) Corrupt(r.padBytes, "JPEG: corrupt block data");
             int natural = kNatural[k++];
-            F[natural] = float(fast >> 8) * q[natural];
+            F[natural] = float(fast >> 16) * q[natural];
             rows |= 1u << (natural >> 3);
             continue;
         }

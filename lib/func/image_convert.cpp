@@ -1,6 +1,6 @@
 // image_convert.cpp - CImage::Convert: the fast converter table for 8-bit
 // layouts, the generic per-channel routine, and DXT1 block decoding.
-// Depends on: image, memorymanager, error, log, sys.
+// Depends on: image, image_convert_ycc.h, memorymanager, error, log, sys.
 #include <vorn/func/image.h>
 
 #include "image_convert_ycc.h"

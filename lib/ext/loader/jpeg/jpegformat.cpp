@@ -1,7 +1,7 @@
 // jpegformat.cpp - the sequential Huffman JPEG decoder: marker loop, tables,
 // frame and scans, entropy decoding into per-component sample planes, and
 // assembly of the planes into an L8 or YCbCr8 image.
-// Depends on: jpegformat.h, jpegidct.cpp, image, stream, log, error, memorymanager, sys.
+// Depends on: jpegformat.h, jpegidct.h, jpeginterleave.h, image, stream, log, error, memorymanager, sys.
 #include <vorn/ext/loader/jpeg/jpegformat.h>
 
 #include <vorn/base/error.h>

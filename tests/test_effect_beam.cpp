@@ -153,15 +153,16 @@ protected:
                           "beam {\n  transform \"mover.m\"\n  scale 0.5\n  color green\n") +
               extra + "}\n");
     }
-    // Frames every 0.02 s with the transform at where(i) for frame i; the
-    // last frame is the one read.
+    // One frame per step of the demo system's fixed clock (the beam samples
+    // its path in those steps), with the transform at where(i) for frame i;
+    // the last frame is the one read.
     template <class F>
     void Run(int frames, F where) {
         for (int i = 0; i < frames; ++i) {
             CVector3 p = where(i);
             Named("mover")->SetValue("m", CVariant(CMatrix4::Translation(p.x, p.y, p.z)));
             Fill(0, 0, 0);
-            Frame(0.02f * (i + 1));
+            Frame(static_cast<float>((i + 1) * CDemoSystem::kTickSeconds));
         }
     }
 };

@@ -403,7 +403,8 @@ TEST_F(LineMeshTest, ATravelerTurnsBackAtADeadEnd) {
         alpha[current] += 0.15f - progress * 0.15f;
         alpha[next] += progress * 0.15f;
         Fill(0, 0, 0);
-        Frame(frame * 0.01f);
+        // One step of the demo system's fixed clock a frame (the first at 0).
+        Frame(static_cast<float>((frame - 1) * CDemoSystem::kTickSeconds));
         if (frame % 15) continue;
         CFrame f = ReadTestFrame();
         const float ends[2] = {-4.9f, 4.9f};

@@ -77,12 +77,11 @@ protected:
 std::unique_ptr<CScratchFolder> ParticlesCaptureTest::s_scratch;
 CProgramRun ParticlesCaptureTest::s_run;
 
-// The emission clock starts with the first frame: nothing at 0 or 0.25 s.
+// The emission clock starts with the show (the player steps particles on
+// its fixed 60 Hz clock, whatever the capture's frame rate): nothing at 0 s.
 TEST_F(ParticlesCaptureTest, TheFirstFramesAreEmpty) {
-    for (float t : {0.0f, 0.25f}) {
-        CLight light = Measure(At(t), 0, 0, 0, 0);
-        EXPECT_EQ(light.strayOutside, 0) << t;
-    }
+    CLight light = Measure(At(0.0f), 0, 0, 0, 0);
+    EXPECT_EQ(light.strayOutside, 0);
     EXPECT_GT(Measure(At(0.5f), 60, 180, 300, 420).inside, 10);
 }
 

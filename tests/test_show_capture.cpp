@@ -24,9 +24,11 @@
 // removes at the end.
 #include "support/player_run.h"
 #include "support/refdecode.h"
+#include "support/video_file.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -205,6 +207,163 @@ TEST_F(ShowCapture, ChosenFramesMatchTheReferenceFrames) {
         double share = ShareDiffering(got, expected, 6), mean = MeanDifference(got, expected);
         EXPECT_LE(share, 0.01) << "frame " << frame << ": " << share * 100 << " % of the pixels differ";
         EXPECT_LT(mean, 1.0) << "frame " << frame << ": mean difference " << mean;
+    }
+}
+
+// Deterministic time, one row per effect whose look depends on the past,
+// at a time in the bundled show where it is on screen: the frame at t from a
+// capture that starts at t (the player re-simulates the effects' history on
+// its fixed step and pre-rolls frames for the motion blurs) matches frame t
+// of the capture from 0, within the reference frames' tolerance.
+TEST_F(ShowCapture, FrameAtAnyTimeIsTheSameFromASeek) {
+    struct CSeekCase {
+        const char* what;
+        int frame; // tenths of a second of show time
+    };
+    const CSeekCase kCases[] = {
+        {"intro: monitor static (random per frame)", 20},
+        {"intro: star particles", 60},
+        {"build: midi cubes, particles", 190},
+        {"build: motion blur over the cubes", 215},
+        {"drop: knot line mesh travelers", 290},
+        {"drop: beams in the tunnel, motion blur", 350},
+        {"drop: particles round the blobs", 420},
+        {"drop: tentacles (bones), particles", 490},
+        {"breakdown: greetings typed (gitstext), particles, motion blur", 600},
+        {"second drop: line mesh travelers", 640},
+        {"second drop: blob smear (motion blur)", 660},
+        {"second drop: tentacles, stem smear", 680},
+        {"outro: the crumbling road", 760},
+    };
+    ASSERT_GT(FramesWritten(), 760) << s_capture;
+    for (const CSeekCase& c : kCases) {
+        std::string folder = "seek_" + std::to_string(c.frame);
+        std::string from = std::to_string(c.frame / kFps) + "." + std::to_string(c.frame % kFps);
+        std::string to = std::to_string(c.frame / kFps) + "." + std::to_string(c.frame % kFps) + "5";
+        std::string command = "cd '" + kWork + "/show' && '" TIDEWATER_BIN "' -windowed -capture ../" + folder +
+                              " -fps " + std::to_string(kFps) + " -from " + from + " -to " + to + " -log ../" + folder +
+                              ".log > /dev/null 2>&1";
+        ASSERT_EQ(system(command.c_str()), 0) << c.what << ": " << PlayerRun::ReadText(kWork + "/" + folder + ".log").substr(0, 2000);
+        RefImage seeked, played;
+        char name[64];
+        snprintf(name, sizeof name, "/frame_%06d.tga", 0);
+        ASSERT_TRUE(RefDecodeTGA(ReadFileBytes(kWork + "/" + folder + name), seeked)) << c.what;
+        ASSERT_TRUE(LoadFrame(c.frame, played)) << c.what;
+        for (size_t i = 0; i + 2 < seeked.pixels.size(); i += 3) std::swap(seeked.pixels[i], seeked.pixels[i + 2]);
+        ASSERT_EQ(seeked.pixels.size(), played.pixels.size()) << c.what;
+        double share = ShareDiffering(seeked, played, 6), mean = MeanDifference(seeked, played);
+        EXPECT_LE(share, 0.01) << c.what << " at " << from << " s: " << share * 100 << " % of the pixels differ";
+        EXPECT_LT(mean, 1.0) << c.what << " at " << from << " s: mean difference " << mean;
+        std::string remove = "rm -rf '" + kWork + "/" + folder + "'";
+        EXPECT_EQ(system(remove.c_str()), 0);
+    }
+}
+
+// The export of a stretch of the show: the file holds what was asked (size,
+// rate, frames, duration), its decoded frames are the captured frames of the
+// same times up to the H.264 encoding (bound below), and an export in two
+// processes gives the same frames (decoded, pixel for pixel) and the same
+// sound as one.
+//
+// Codec bound: x264 at constant quantiser 20 with the colour planes halved
+// (4:2:0) keeps the mean difference per channel below 3 levels and leaves
+// at most 3 % of the pixels more than 24 levels away (thin coloured lines
+// lose most); the test prints what it measured.
+TEST_F(ShowCapture, ExportedVideoMatchesTheCaptureAndJobsAgree) {
+    // 42.0 s to 46.0 s: blobs, particles, credits; two groups of frames
+    // (key frame to key frame), so -jobs 2 makes two parts.
+    const int first = 420, count = 40;
+    std::string range = " -fps " + std::to_string(kFps) + " -from 42 -to 46";
+    for (int jobs : {1, 2}) {
+        std::string name = "export" + std::to_string(jobs);
+        std::string command = "cd '" + kWork + "/show' && '" TIDEWATER_BIN "' -windowed -video ../" + name + ".mp4" +
+                              range + " -jobs " + std::to_string(jobs) + " > ../" + name + ".log 2>&1";
+        ASSERT_EQ(system(command.c_str()), 0) << PlayerRun::ReadText(kWork + "/" + name + ".log").substr(0, 3000);
+    }
+    CDecodedVideo one = ReadVideoFile(kWork + "/export1.mp4"), two = ReadVideoFile(kWork + "/export2.mp4");
+    ASSERT_TRUE(one.error.empty()) << one.error;
+    ASSERT_TRUE(two.error.empty()) << two.error;
+    EXPECT_EQ(one.width, 640);
+    EXPECT_EQ(one.height, 480);
+    EXPECT_NEAR(one.frameRate, kFps, 1e-9);
+    EXPECT_NEAR(one.duration, 4.0, 0.05);
+    ASSERT_EQ(static_cast<int>(one.frames.size()), count);
+    double worstShare = 0, worstMean = 0;
+    for (int i = 0; i < count; ++i) {
+        RefImage captured, decoded;
+        ASSERT_TRUE(LoadFrame(first + i, captured)) << first + i;
+        decoded.width = one.width;
+        decoded.height = one.height;
+        decoded.channels = 3;
+        decoded.pixels.assign(one.frames[i].begin(), one.frames[i].end());
+        double share = ShareDiffering(decoded, captured, 24), mean = MeanDifference(decoded, captured);
+        EXPECT_LE(share, 0.03) << "frame " << i << ": " << share * 100 << " % of the pixels differ";
+        EXPECT_LT(mean, 3.0) << "frame " << i << ": mean difference " << mean;
+        EXPECT_NEAR(one.frameTimes[i], i / double(kFps), 1e-6) << i;
+        worstShare = std::max(worstShare, share);
+        worstMean = std::max(worstMean, mean);
+    }
+    printf("decoded against captured frames: worst mean difference %.2f levels, worst share over 24 levels %.2f %%\n",
+           worstMean, worstShare * 100);
+    // Two processes: the same frames at the same times, the same sound.
+    ASSERT_EQ(two.frames.size(), one.frames.size());
+    for (size_t i = 0; i < one.frames.size(); ++i) {
+        EXPECT_NEAR(two.frameTimes[i], one.frameTimes[i], 1e-6) << i;
+        EXPECT_TRUE(two.frames[i] == one.frames[i]) << "frame " << i << " differs between -jobs 1 and -jobs 2";
+    }
+    ASSERT_EQ(two.sound.size(), one.sound.size());
+    EXPECT_NEAR(two.soundStart, one.soundStart, 1e-9);
+    double worst = 0;
+    for (size_t i = 0; i < one.sound.size(); ++i) worst = std::max(worst, double(std::fabs(two.sound[i] - one.sound[i])));
+    EXPECT_LT(worst, 1e-4) << "the sound of -jobs 2 differs from -jobs 1";
+}
+
+// -size: effects that copy the frame (bloom, motion blur, the generated cube
+// map, the terminal's screen) work at any frame size. A 1280 x 960 capture
+// halved (2 x 2 boxes) matches the 640 x 480 frame of the same time: the
+// mean difference stays under 6 levels (one-pixel lines and points are
+// thinner at twice the size), where a copy of the wrong size or place
+// leaves tens of levels.
+TEST_F(ShowCapture, FrameCopyingEffectsWorkAtAnySize) {
+    struct CSizeCase {
+        const char* what;
+        int frame;
+    };
+    const CSizeCase kCases[] = {
+        {"intro: the terminal (a texture drawn from the frame)", 20},
+        {"drop: tunnel with bloom and motion blur", 350},
+        {"drop: metaballs with the generated cube map", 440},
+        {"second drop: blob smear", 660},
+    };
+    for (const CSizeCase& c : kCases) {
+        std::string folder = "size_" + std::to_string(c.frame);
+        std::string from = std::to_string(c.frame / kFps) + "." + std::to_string(c.frame % kFps);
+        std::string command = "cd '" + kWork + "/show' && '" TIDEWATER_BIN "' -windowed -capture ../" + folder +
+                              " -size 1280x960 -fps " + std::to_string(kFps) + " -from " + from + " -to " + from +
+                              "5 -log ../" + folder + ".log > /dev/null 2>&1";
+        ASSERT_EQ(system(command.c_str()), 0) << c.what << ": " << PlayerRun::ReadText(kWork + "/" + folder + ".log").substr(0, 2000);
+        RefImage big, small, halved;
+        ASSERT_TRUE(RefDecodeTGA(ReadFileBytes(kWork + "/" + folder + "/frame_000000.tga"), big)) << c.what;
+        ASSERT_EQ(big.width, 1280);
+        ASSERT_EQ(big.height, 960);
+        ASSERT_TRUE(LoadFrame(c.frame, small)) << c.what;
+        halved.width = 640;
+        halved.height = 480;
+        halved.channels = 3;
+        halved.pixels.resize(small.pixels.size());
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                for (int k = 0; k < 3; ++k) {
+                    int sum = 0;
+                    for (int dy = 0; dy < 2; ++dy)
+                        for (int dx = 0; dx < 2; ++dx) sum += big.pixels[((y * 2 + dy) * 1280 + x * 2 + dx) * 3 + k];
+                    halved.pixels[(y * 640 + x) * 3 + (2 - k)] = static_cast<uint8_t>((sum + 2) / 4); // BGR -> RGB
+                }
+        double mean = MeanDifference(halved, small);
+        EXPECT_LT(mean, 6.0) << c.what << ": mean difference " << mean;
+        printf("%s: 1280 x 960 halved against 640 x 480: mean difference %.2f levels\n", c.what, mean);
+        std::string remove = "rm -rf '" + kWork + "/" + folder + "'";
+        EXPECT_EQ(system(remove.c_str()), 0);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "effects/effect_beam.h"
 
 #include "timeline/effect.h"
+#include "timeline/history.h"
 #include "effects/effect_gl.h"
 #include "effects/effect_registry.h"
 
@@ -115,6 +116,13 @@ public:
     // starts a new path: the old one lies in the future.
     void Update(float t, float a) override {
         CEffect::Update(t, a);
+        // The path is sampled on the demo system's fixed step only.
+        if (m_restart.Restarted(*this)) {
+            m_history.Clear();
+            m_nextSample = 0;
+            m_lastSample = 0;
+        }
+        if (!owner->IsHistoryStep()) return;
         if (m_history.GetTotal() > 0 && t < m_lastSample) {
             m_history.Clear();
             m_nextSample = 0;
@@ -153,6 +161,7 @@ private:
     static constexpr float kSampleInterval = 0.01f;
 
     CBeamHistory m_history;
+    CEffectHistory m_restart;
     float m_nextSample = 0;
     float m_lastSample = 0;
     float m_r = 0, m_g = 1, m_b = 0, m_a = 1; // alpha is not drawn

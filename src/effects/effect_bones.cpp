@@ -15,6 +15,7 @@
 #include "effects/effect_texture.h"
 
 #include "timeline/demosystem.h"
+#include "timeline/history.h"
 #include "gfx/ogldevice.h"
 
 #include <vorn/base/log.h>
@@ -69,9 +70,17 @@ public:
         }
         m_transform = m_transformPath.IsEmpty() ? CMatrix4() : owner->LookupValue(m_transformPath).ToMatrix();
         SetValue("bonestrans", CVariant(m_transform));
+        // The velocity is the move over one step of the demo system's fixed
+        // clock, whatever the frame rate.
+        if (m_history.Restarted(*this)) {
+            m_previous = CVector3();
+            m_velocity = CVector3();
+        }
         CVector3 translation = m_transform.GetTranslation();
-        if (m_previous.x != 0 || m_previous.y != 0 || m_previous.z != 0) m_velocity = translation - m_previous;
-        m_previous = translation;
+        if (owner->IsHistoryStep()) {
+            if (m_previous.x != 0 || m_previous.y != 0 || m_previous.z != 0) m_velocity = translation - m_previous;
+            m_previous = translation;
+        }
         SetValue("velocity", CVariant(m_velocity));
         const CMD5Anim* first = m_layers.GetFirstAnimation();
         if (m_layers.GetLayerCount() > 0 && first) {
@@ -107,7 +116,8 @@ private:
     CSkeletonInstance m_instance;
     CMatrix4 m_transform;
     CVector3 m_velocity;
-    CVector3 m_previous; // last frame's transform translation
+    CVector3 m_previous; // the transform translation at the last step
+    CEffectHistory m_history;
     CVector3 m_head;     // world position of the "head" joint
     bool m_posed = false; // the instance holds an evaluated pose
 };

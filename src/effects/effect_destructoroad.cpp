@@ -15,6 +15,7 @@
 #include "effects/published.h"
 
 #include "timeline/demosystem.h"
+#include "timeline/history.h"
 #include "formats/lwscene.h"
 #include "gfx/ogldevice.h"
 #include <vorn/math/random.h>
@@ -184,6 +185,18 @@ public:
         CEffect::Update(t, a);
         int n = m_cubes.Count();
         if (n == 0) return;
+        if (m_history.Restarted(*this)) {
+            m_firstActive = 0;
+            m_firstStatic = 0;
+            m_lastTime = 0;
+        }
+        // Between steps of the demo system's fixed clock the moving cubes
+        // follow the frame's time; which cubes move advances in steps only.
+        if (!owner->IsHistoryStep()) {
+            int still = m_firstStatic < n ? m_firstStatic : n;
+            for (int i = m_firstActive; i < still; ++i) StepCube(m_cubes[i], t);
+            return;
+        }
         // After a seek back the road is whole again from the new time on.
         if (t < m_lastTime) {
             m_firstActive = 0;
@@ -322,6 +335,7 @@ private:
     int m_firstActive = 0;
     int m_firstStatic = 0;
     float m_lastTime = 0;
+    CEffectHistory m_history;
     CVector4 m_fixColour, m_dynColour, m_lineColour;
 };
 

@@ -22,6 +22,7 @@
 #include "effects/published.h"
 
 #include "timeline/demosystem.h"
+#include "timeline/history.h"
 #include <vorn/func/growarray.h>
 #include "formats/lwscene.h"
 #include "formats/model.h"
@@ -148,6 +149,20 @@ public:
         }
         for (int i = 0; i < m_chars; ++i) LetterQuad(i, true);
         SetTexCoords(m_chars, kBlockU0, kBlockV0, kBlockU1, kBlockV1);
+        for (int s = 0; s < kSlots; ++s) m_slotFree[s] = true;
+    }
+
+    // Back to the state after Build: nothing typed, no print point.
+    void Restart() {
+        m_progress = -1;
+        m_typed = 0;
+        m_typing = false;
+        m_haveTime = false;
+        m_lastTime = 0;
+        m_theta = 0;
+        m_lastColumn = -1;
+        m_active.SetCount(0);
+        m_pending.SetCount(0);
         for (int s = 0; s < kSlots; ++s) m_slotFree[s] = true;
     }
 
@@ -488,11 +503,17 @@ public:
         CMatrix4 frame;
         if (!m_positionName.IsEmpty() && owner->LookupValue(m_positionName, m_positionValue))
             frame = m_positionValue.ToMatrix();
+        if (m_history.Restarted(*this))
+            for (int i = 0; i < m_greets.Count(); ++i) m_greets[i]->Restart();
+        // Typing, the ring's rock and the print points advance on the demo
+        // system's fixed step; the greets' places follow the frame's time.
+        bool step = owner->IsHistoryStep();
+        CRandomScope scope(m_history.Stream(*this));
         for (int i = 0; i < m_greets.Count(); ++i) {
             CGreet& g = *m_greets[i];
             CVector3 at = g.m_velocity * t + g.m_point;
             g.m_matrix = frame * CMatrix4::Translation(at.x, at.y, at.z);
-            g.Step(t);
+            if (step) g.Step(t);
         }
     }
 
@@ -558,6 +579,7 @@ private:
     CProgram* m_ringShader = nullptr;
     CModel* m_ringModel = nullptr;
     NVorn::CDynamicArrayOwned<CGreet> m_greets;
+    CEffectHistory m_history;
     CScene* m_scene = nullptr;
     int m_objectIndex = -1;
     NVorn::CImage* m_image = nullptr;

@@ -9,6 +9,7 @@
 #include "effects/effect_linemesh.h"
 
 #include "timeline/demosystem.h"
+#include "timeline/history.h"
 #include "gfx/ogldevice.h"
 #include <vorn/math/random.h>
 
@@ -81,11 +82,23 @@ public:
             for (int i = 0; i < v; ++i)
                 if (m_graph.Degree(i) == 1) m_colours[i * 4 + 3] = 0;
         }
+        m_startTravelers.Resize(m_travelers.Count());
+        for (int i = 0; i < m_travelers.Count(); ++i) m_startTravelers.Add(m_travelers[i]);
+        m_startColours.SetCount(m_colours.Count(), 0.0f);
+        for (int i = 0; i < m_colours.Count(); ++i) m_startColours[i] = m_colours[i];
     }
 
+    // The travelers move one step per step of the demo system's fixed clock.
     void Update(float t, float a) override {
         CEffect::Update(t, a);
         if (m_travelers.Count() == 0) return;
+        if (m_history.Restarted(*this)) {
+            // Back to the travelers and vertex colours Init left.
+            for (int i = 0; i < m_travelers.Count(); ++i) m_travelers[i] = m_startTravelers[i];
+            for (int i = 0; i < m_colours.Count(); ++i) m_colours[i] = m_startColours[i];
+        }
+        if (!owner->IsHistoryStep()) return;
+        CRandomScope scope(m_history.Stream(*this));
         for (int i = 0; i < m_travelers.Count(); ++i) {
             m_colours[m_travelers[i].current * 4 + 3] = 0;
             m_colours[m_travelers[i].next * 4 + 3] = 0;
@@ -152,6 +165,9 @@ private:
     String m_transformName;
     CVariant m_transformValue; // reused every frame
     NVorn::CDynamicArray<CTraveler> m_travelers;
+    NVorn::CDynamicArray<CTraveler> m_startTravelers; // as Init placed them
+    NVorn::CDynamicArray<float> m_startColours;
+    CEffectHistory m_history;
 };
 
 } // namespace

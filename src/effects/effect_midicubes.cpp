@@ -11,6 +11,7 @@
 #include "effects/published.h"
 
 #include "timeline/demosystem.h"
+#include "timeline/history.h"
 #include "formats/lwscene.h"
 #include "formats/model.h"
 #include "gfx/ogldevice.h"
@@ -138,6 +139,27 @@ void CEffect_MidiCubes::PlaceCubes(const NVorn::String& sceneName, const NVorn::
 // ahead again unreached.
 void CEffect_MidiCubes::Update(float t, float) {
     float e = t + m_timeShift;
+    if (m_history.Restarted(*this)) {
+        for (CCube& cube : m_cubes) {
+            cube.triggerTime = -1;
+            cube.kick = 0;
+        }
+        m_cursor = 0;
+        m_lastTime = -1;
+    }
+    // Notes are reached (and cubes painted) on the demo system's fixed step
+    // only; the kicks follow the frame's time.
+    if (owner->IsHistoryStep()) ReachNotes(e);
+    for (CCube& cube : m_cubes) {
+        if (cube.triggerTime < 0) continue;
+        float a = (e - cube.triggerTime) * kKickRate;
+        a = a < 0 ? 0 : (a > 1 ? 1 : a);
+        cube.kick = cube.strength * a * kKickHeight;
+    }
+}
+
+void CEffect_MidiCubes::ReachNotes(float e) {
+    CRandomScope scope(m_history.Stream(*this));
     if (m_lastTime < 0) m_lastTime = e;
     if (e < m_lastTime) {
         while (m_cursor > 0 && !(m_cubes[m_cursor - 1].noteTime < e)) {
@@ -161,12 +183,6 @@ void CEffect_MidiCubes::Update(float t, float) {
         }
     }
     m_cursor = reached;
-    for (CCube& cube : m_cubes) {
-        if (cube.triggerTime < 0) continue;
-        float a = (e - cube.triggerTime) * kKickRate;
-        a = a < 0 ? 0 : (a > 1 ? 1 : a);
-        cube.kick = cube.strength * a * kKickHeight;
-    }
     m_lastTime = e;
 }
 

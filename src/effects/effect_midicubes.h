@@ -6,6 +6,7 @@
 #pragma once
 
 #include "timeline/effect.h"
+#include "timeline/history.h"
 #include "effects/effect_midisync.h"
 #include <vorn/math/vecmath.h>
 
@@ -38,6 +39,8 @@ public:
 
 private:
     void ReadColors(CContainer& node);
+    // The notes passed since the last step: their cubes are triggered.
+    void ReachNotes(float e);
     void PlaceCubes(const NVorn::String& sceneName, const NVorn::String& pathName, const NVorn::String& modelPath,
                     float windowStart, float windowEnd, float cubeScale, int sceneLine, int modelLine);
 
@@ -50,5 +53,6 @@ private:
     float m_pathEndTime = 0;
     float m_timeShift = 0;
     int m_cursor = 0; // cubes whose note was reached
+    CEffectHistory m_history;
     NVorn::CDynamicArray<bool> m_drawable; // per mesh of the model, this frame
 };

@@ -11,6 +11,7 @@
 #include "effects/effect_registry.h"
 
 #include "timeline/demosystem.h"
+#include "timeline/history.h"
 #include "gfx/ogldevice.h"
 #include <vorn/math/random.h>
 #include "sound/sound.h"
@@ -22,6 +23,8 @@
 #include <vorn/func/image.h>
 
 #include <GL/glew.h>
+
+#include <cmath>
 
 using NVorn::String;
 
@@ -103,7 +106,14 @@ public:
 
         int typed = LettersTyped(t);
         char justTyped = DrawText(typed);
-        DrawNoise();
+        {
+            // The static is a function of the frame's time: the same frame
+            // shows the same noise however it was reached.
+            CRandomStream noise(CEffectHistory::SeedOf(*this) ^
+                                static_cast<uint32_t>(std::lround(static_cast<double>(t) * 1000.0)));
+            CRandomScope scope(owner && owner->HasFixedStep() ? &noise : nullptr);
+            DrawNoise();
+        }
         DrawMask();
 
         g_device->End2D();

@@ -5,6 +5,7 @@
 // window's size.
 // Depends on: effect base, device (textures, state, 2D space, size), GLEW.
 #include "timeline/effect.h"
+#include "timeline/history.h"
 #include "effects/effect_gl.h"
 #include "effects/effect_registry.h"
 #include "gfx/ogldevice.h"
@@ -61,10 +62,12 @@ public:
         glEnable(GL_TEXTURE_2D);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
-        // The history at 80 %.
+        // The history at 80 %; a show that jumped back starts from black, as
+        // at the first frame (a capture pre-rolls frames before its start).
+        bool restarted = m_history.Restarted(*this);
         g_device->BindTexture(0, m_accumulation);
         g_device->SetBlend(true, GL_SRC_ALPHA, GL_ONE);
-        DrawFullScreenQuad(kHistory);
+        if (!restarted) DrawFullScreenQuad(kHistory);
         // The new frame added, weighted by itself.
         g_device->BindTexture(0, m_frame);
         g_device->SetBlend(true, GL_SRC_COLOR, GL_ONE);
@@ -78,6 +81,7 @@ public:
 private:
     CTexture* m_accumulation = nullptr;
     CTexture* m_frame = nullptr;
+    CEffectHistory m_history;
 };
 
 } // namespace

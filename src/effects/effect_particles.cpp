@@ -16,6 +16,7 @@
 
 #include "timeline/demosystem.h"
 #include "effects/particles.h"
+#include "timeline/history.h"
 
 #include <vorn/base/log.h>
 #include <vorn/base/problem.h>
@@ -85,12 +86,20 @@ public:
         CEffect::Update(t, a);
         CMatrix4 m = m_transform.IsEmpty() ? owner->GetViewMatrix() : MatrixAt(m_transform);
         if (!m_extraTransform.IsEmpty()) m = m * MatrixAt(m_extraTransform);
-        m_system.Step(m, t);
+        // The state advances on the demo system's fixed step only; every
+        // update places the quads for the frame's view.
+        if (m_history.Restarted(*this)) m_system.Restart();
+        if (owner->IsHistoryStep()) {
+            CRandomScope scope(m_history.Stream(*this));
+            m_system.Simulate(t);
+        }
+        m_system.BuildQuads(m);
     }
 
     void Render(float, float) override { m_system.Draw(); }
 
 private:
+    CEffectHistory m_history;
     // A published matrix; the identity when it is missing or no matrix.
     // The scratch value keeps per-frame look-ups from allocating.
     CMatrix4 MatrixAt(const NVorn::String& path) {

@@ -256,6 +256,18 @@ void CParticleSystem::BuildQuad(int i, const CParticle& p, const CMatrix4& m) {
 }
 
 void CParticleSystem::Step(const CMatrix4& transform, float t) {
+    Simulate(t);
+    BuildQuads(transform);
+}
+
+void CParticleSystem::Restart() {
+    for (int i = 0; i < m_live.Count(); ++i) m_freeStack[++m_freeTop] = m_live[i];
+    m_live.SetCount(0);
+    m_lastUpdate = 0;
+    m_lastEmission = 0;
+}
+
+void CParticleSystem::Simulate(float t) {
     if (m_capacity < 1) return;
     // A step backwards in time (a seek) neither ages nor moves anything.
     float dt = t - m_lastUpdate;
@@ -280,9 +292,11 @@ void CParticleSystem::Step(const CMatrix4& transform, float t) {
         else m_live[kept++] = slot;
     }
     m_live.SetCount(kept);
-
-    for (int i = 0; i < m_live.Count(); ++i) BuildQuad(i, m_pool[m_live[i]], transform);
     m_lastUpdate = t;
+}
+
+void CParticleSystem::BuildQuads(const CMatrix4& transform) {
+    for (int i = 0; i < m_live.Count(); ++i) BuildQuad(i, m_pool[m_live[i]], transform);
 }
 
 // The quads are in eye space already: the model-view matrix is the identity

@@ -130,6 +130,12 @@ public:
     // Emission, ageing, motion and quad building for time t, with the
     // particles' quads placed by transform (world to eye).
     void Step(const CMatrix4& transform, float t);
+    // The two halves of Step: emission, ageing and motion for time t; the
+    // quads of the live particles placed by transform.
+    void Simulate(float t);
+    void BuildQuads(const CMatrix4& transform);
+    // Back to the state after Setup: no live particle, the clocks unstarted.
+    void Restart();
     // One additive, indexed draw of the live particles' quads.
     void Draw();
 

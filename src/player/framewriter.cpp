@@ -1,5 +1,6 @@
 // framewriter.cpp - capture output in TGA or PNG.
 #include "player/framewriter.h"
+#include "player/videoexport.h"
 
 #include "gfx/ogldevice.h"
 
@@ -85,7 +86,16 @@ bool CFrameWriter::PrepareFolder(const char* folder, bool overwrite) {
 }
 
 bool CFrameWriter::Write(int frame) {
-    if (!g_device->ReadFrame(m_rgba)) return false;
+    // The device draws the 4:3 picture; a frame of another shape gets bars.
+    CSize drawn = g_device->GetSize();
+    if (drawn.width != m_width || drawn.height != m_height) {
+        std::vector<uint8_t> picture(static_cast<size_t>(drawn.width) * drawn.height * 4), placed;
+        if (!g_device->ReadFrame(picture.data())) return false;
+        PlacePicture(picture.data(), PictureRectIn(m_width, m_height), m_width, m_height, placed);
+        memcpy(m_rgba, placed.data(), placed.size());
+    } else if (!g_device->ReadFrame(m_rgba)) {
+        return false;
+    }
     NVorn::String path = NVorn::String::Formatted("%s/frame_%06d.%s", m_folder, frame, CaptureExtension(m_format));
     bool ok = m_format == ECaptureFormat::Png ? WritePng(path.CStr()) : WriteTga(path.CStr());
     if (!ok) {

@@ -3,9 +3,13 @@
 
 #include <vorn/base/sys.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <strings.h>
 
 namespace {
 
@@ -33,6 +37,25 @@ bool TakeNumber(int argc, const char* const* argv, int* i, double* value, NVorn:
         return false;
     }
     return true;
+}
+
+// "WxH": even numbers from 64 to 7680 (H.264 halves the colour planes).
+bool ParseFrameSize(const char* text, int* width, int* height) {
+    int w = 0, h = 0, used = 0;
+    if (sscanf(text, "%dx%d%n", &w, &h, &used) != 2 || text[used] != 0) return false;
+    if (!isdigit(static_cast<unsigned char>(text[0]))) return false;
+    for (int v : {w, h})
+        if (v < 64 || v > 7680 || v % 2 != 0) return false;
+    *width = w;
+    *height = h;
+    return true;
+}
+
+bool VideoExtensionKnown(const char* path) {
+    const char* dot = strrchr(path, '.');
+    const char* slash = strrchr(path, '/');
+    if (!dot || (slash && dot < slash)) return false;
+    return !strcasecmp(dot, ".mp4") || !strcasecmp(dot, ".mkv");
 }
 
 } // namespace
@@ -72,6 +95,36 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
             }
             if (!strcmp(arg, "-log")) options.logFile = argv[++i];
             else options.captureDir = argv[++i];
+        } else if (!strcmp(arg, "-video")) {
+            if (i + 1 >= argc || !argv[i + 1][0]) {
+                error.Assign("-video needs a file name");
+                return false;
+            }
+            options.videoFile = argv[++i];
+        } else if (!strcmp(arg, "-size")) {
+            if (i + 1 >= argc || !ParseFrameSize(argv[i + 1], &options.width, &options.height)) {
+                error.Format("-size needs WxH with even numbers from 64 to 7680, not '%s'", i + 1 < argc ? argv[i + 1] : "");
+                return false;
+            }
+            ++i;
+            options.hasSize = true;
+        } else if (!strcmp(arg, "-jobs")) {
+            double jobs = 0;
+            if (!TakeNumber(argc, argv, &i, &jobs, error)) return false;
+            if (jobs < 1 || jobs > 64 || jobs != std::floor(jobs)) {
+                error.Assign("-jobs needs a whole number from 1 to 64");
+                return false;
+            }
+            options.jobs = static_cast<int>(jobs);
+        } else if (!strcmp(arg, "-part")) {
+            // Internal: how -jobs starts its workers.
+            int used = 0;
+            if (i + 1 >= argc || sscanf(argv[i + 1], "%d:%d%n", &options.partFirst, &options.partCount, &used) != 2 ||
+                argv[i + 1][used] != 0 || options.partFirst < 0 || options.partCount < 1) {
+                error.Assign("-part needs FIRST:COUNT");
+                return false;
+            }
+            ++i;
         } else if (!strcmp(arg, "-fps")) {
             if (!TakeNumber(argc, argv, &i, &options.fps, error)) return false;
             options.hasFps = true;
@@ -90,9 +143,30 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
         }
     }
     if (options.help) return true;
-    bool capture = options.captureDir != nullptr;
-    if (!capture && (options.hasFps || options.hasFrom || options.hasTo || options.hasFormat || options.overwrite)) {
-        error.Assign("-fps, -from, -to, -format and -overwrite belong to -capture");
+    bool video = options.videoFile != nullptr;
+    if (video && options.partFirst < 0 && !VideoExtensionKnown(options.videoFile)) {
+        error.Format("unknown video file extension in '%s' (use .mp4 or .mkv)", options.videoFile);
+        return false;
+    }
+    if (video && options.captureDir) {
+        error.Assign("-capture and -video cannot be combined");
+        return false;
+    }
+    if (options.partFirst >= 0 && (!video || options.jobs != 1)) {
+        error.Assign("-part belongs to -video without -jobs");
+        return false;
+    }
+    if (!video && options.jobs != 1) {
+        error.Assign("-jobs belongs to -video");
+        return false;
+    }
+    bool capture = options.captureDir != nullptr || video;
+    if (!capture && (options.hasFps || options.hasFrom || options.hasTo || options.hasSize)) {
+        error.Assign("-fps, -from, -to and -size belong to -capture and -video");
+        return false;
+    }
+    if (!options.captureDir && (options.hasFormat || options.overwrite)) {
+        error.Assign("-format and -overwrite belong to -capture");
         return false;
     }
     if (options.newShow && (capture || options.check || options.hasSeek)) {
@@ -100,7 +174,7 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
         return false;
     }
     if (capture && options.check) {
-        error.Assign("-capture and -check cannot be combined");
+        error.Assign("-capture and -video cannot be combined with -check");
         return false;
     }
     if (options.stay && (capture || options.check)) {
@@ -134,9 +208,12 @@ const char* GetUsageText() {
            "  -capture DIR     write every frame as DIR/frame_000000.tga (or .png) on a fixed clock, silently\n"
            "  -format F        capture: tga (default) or png\n"
            "  -overwrite       capture: write over the frame files already in DIR (nothing is deleted)\n"
-           "  -fps N           capture: frames per show second (default 30)\n"
-           "  -from S          capture: first frame at show time S (default 0)\n"
-           "  -to S            capture: stop before show time S (default: the soundtrack's length, or 60)\n"
+           "  -fps N           capture and video: frames per show second (default 30)\n"
+           "  -from S          capture and video: first frame at show time S (default 0)\n"
+           "  -to S            capture and video: stop before show time S (default: the soundtrack's end, or 60)\n"
+           "  -video FILE      write the show as one video file with its music (.mp4: H.264 + AAC, .mkv)\n"
+           "  -size WxH        capture and video: frame size (default 640x480; the picture keeps 4:3)\n"
+           "  -jobs N          video: render N parts in N processes and join them\n"
            "  -new DIR         write a minimal commented show into DIR (new or empty) to start from\n"
            "  -check           load the show without playing it and report its problems (exit 0 clean, 2 not)\n"
            "  -log FILE        copy the log into FILE\n"

@@ -14,6 +14,13 @@ struct CPlayerOptions {
     bool help = false;
     bool check = false;
     const char* captureDir = nullptr; // capture mode when set
+    const char* videoFile = nullptr;  // video export when set (.mp4, .mkv)
+    int width = 640;                  // capture and export frame size
+    int height = 480;
+    int jobs = 1;                     // export: processes rendering parts
+    int partFirst = -1;               // a -jobs worker: frames partFirst.. of the range
+    int partCount = 0;                // ..and how many (written as a NUT part)
+    bool hasSize = false;
     ECaptureFormat format = ECaptureFormat::Tga; // capture file format
     bool overwrite = false;           // capture may write over frame files already in the folder
     double fps = 30;                  // capture frames per show second

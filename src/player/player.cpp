@@ -19,6 +19,8 @@
 #include "timeline/showclocks.h"
 #include "sound/sound.h"
 #include "player/version.h"
+#include "player/stopsignal.h"
+#include "player/videoexport.h"
 
 #include <vorn/base/log.h>
 #include <vorn/base/memorymanager.h>
@@ -81,8 +83,8 @@ int CheckScript(bool check) {
 }
 
 // Opens the device and checks the extensions; false ends the run with -1.
-bool StartDevice(bool fullscreen) {
-    if (!g_device->Open(kFrameWidth, kFrameHeight, fullscreen)) return false;
+bool StartDevice(bool fullscreen, int width = kFrameWidth, int height = kFrameHeight) {
+    if (!g_device->Open(width, height, fullscreen)) return false;
     g_device->SetTitle(kProgramTitle);
     GLenum status = glewInit();
     if (status != GLEW_OK) NVorn::LogF("Error: %s\n", reinterpret_cast<const char*>(glewGetErrorString(status)));
@@ -121,6 +123,21 @@ double CaptureEnd(const CPlayerOptions& options, const char* soundtrack) {
     return length > 0 ? length / 1000.0 : 60.0;
 }
 
+// The export's file can be written (checked before anything loads): one
+// line and false when not. A file made only for the check is removed.
+bool VideoFileWritable(const char* path) {
+    struct stat info;
+    bool existed = stat(path, &info) == 0;
+    FILE* probe = fopen(path, "ab");
+    if (!probe) {
+        NVorn::LogF("[VIDEO] Cannot write '%s': %s\n", path, strerror(errno));
+        return false;
+    }
+    fclose(probe);
+    if (!existed) remove(path);
+    return true;
+}
+
 // Loads the show for -check and reports; 0 clean, 2 with problems.
 int RunCheck(CDemoSystem& demo) {
     bool loaded = false;
@@ -149,10 +166,15 @@ int RunPlayer(const CPlayerOptions& options) {
     NVorn::RegisterImageFormats();
     RegisterEffectClasses();
 
+    bool video = options.videoFile != nullptr;
     bool capture = options.captureDir != nullptr;
     if (capture && !CFrameWriter::PrepareFolder(options.captureDir, options.overwrite)) return 1;
-    g_device->SetWindowlessAllowed(capture || options.check);
-    if (!StartDevice(!options.windowed)) {
+    if (video && options.partFirst < 0 && !VideoFileWritable(options.videoFile)) return 2;
+    if (video && options.jobs > 1) return RunVideoJobs(options);
+    g_device->SetWindowlessAllowed(capture || video || options.check);
+    // Capture and export draw the 4:3 picture at the size it takes in the frame.
+    CPictureRect picture = PictureRectIn(options.width, options.height);
+    if (!StartDevice(!options.windowed && !capture && !video, picture.width, picture.height)) {
         g_device->Close();
         return -1;
     }
@@ -161,20 +183,21 @@ int RunPlayer(const CPlayerOptions& options) {
     CheckMachine(camera);
 
     CDemoSystem demo;
+    demo.SetFixedStep(true); // the frame for a time is the same however it was reached
     CScreenHooks hooks;
     demo.SetHooks(&hooks);
     CFixedStepClock fixedClock(options.from, options.fps);
     CMusicClock music;
     CSeekingClock seekingMusic(music, static_cast<int>(std::llround(options.seek * 1000.0)));
-    if (capture || options.check) {
+    if (capture || video || options.check) {
         // Unattended: no sound out, no mouse grab, no seeking.
         hooks.SetSeekKeysEnabled(false);
         g_device->SetMouseCapture(false);
         g_device->SetSwapInterval(0);
     }
-    demo.SetClock(capture ? static_cast<CShowClock*>(&fixedClock) : static_cast<CShowClock*>(&seekingMusic));
+    demo.SetClock(capture || video ? static_cast<CShowClock*>(&fixedClock) : static_cast<CShowClock*>(&seekingMusic));
     // Sound first, then the show's tree (its hooks and script).
-    StartSound(!capture && !options.check);
+    StartSound(!capture && !video && !options.check);
 
     if (options.check) {
         int status = RunCheck(demo);
@@ -191,6 +214,19 @@ int RunPlayer(const CPlayerOptions& options) {
         demo.GetScriptSoundtrack().IsEmpty() ? CMusicClock::kSoundtrack : demo.GetScriptSoundtrack().CStr();
     music.SetPath(soundtrack);
     if (capture) Sound::SetMuted(true);
+    if (video) {
+        InstallStopSignals();
+        int status = RunVideoExport(options, soundtrack, fixedClock, [&]() {
+            g_device->ResetMouseDelta();
+            CMatrix4 view = camera.GetViewMatrix();
+            LoadFrameMatrices(view);
+            demo.SetViewMatrix(view);
+            demo.Update();
+            demo.Render();
+        });
+        g_device->Close();
+        return status;
+    }
 
     int total = 0;
     CFrameWriter* writer = nullptr;
@@ -204,7 +240,7 @@ int RunPlayer(const CPlayerOptions& options) {
         }
         NVorn::LogF("[CAPTURE] %d frames at %g frames/s from %.3f s to '%s'\n", total, options.fps, options.from,
                     options.captureDir);
-        writer = VORN_NEW(CFrameWriter, options.captureDir, total, kFrameWidth, kFrameHeight, options.format);
+        writer = VORN_NEW(CFrameWriter, options.captureDir, total, options.width, options.height, options.format);
     }
 
     CFrameStats stats;
@@ -214,6 +250,8 @@ int RunPlayer(const CPlayerOptions& options) {
     bool complete = !capture;
     bool failed = false;
     camera.Reset();
+    if (capture) fixedClock.SetFrame(-PreRollFrames(options.from, options.fps));
+    if (capture) InstallStopSignals();
     for (;;) {
         if (g_device->IsKeyDown(kKeyEscape) || StopRequested()) break;
         VORN_ASSERT(NVorn::CheckMemory(true));
@@ -227,7 +265,7 @@ int RunPlayer(const CPlayerOptions& options) {
         demo.Update();
         demo.Render();
         if (capture) {
-            if (!writer->Write(fixedClock.GetFrame())) {
+            if (fixedClock.GetFrame() >= 0 && !writer->Write(fixedClock.GetFrame())) {
                 failed = true;
                 break;
             }
@@ -246,7 +284,7 @@ int RunPlayer(const CPlayerOptions& options) {
     if (writer) {
         writer->EndProgress();
         if (complete) NVorn::LogF("[CAPTURE] %d frames written to '%s'\n", total, options.captureDir);
-        else if (!failed) NVorn::LogF("[CAPTURE] Stopped after %d of %d frames\n", fixedClock.GetFrame(), total);
+        else if (!failed) NVorn::LogF("[CAPTURE] Stopped after %d of %d frames\n", fixedClock.GetFrame() > 0 ? fixedClock.GetFrame() : 0, total);
         if (complete) writer->ReportLeftovers(total);
         VORN_DELETE(writer);
     }

@@ -214,11 +214,13 @@ int PlayStream(int handle) {
     return channel;
 }
 
-void SetStreamTime(int handle, int ms) {
+void SetStreamTime(int handle, int ms) { SetStreamPosition(handle, ms); }
+
+void SetStreamPosition(int handle, double ms) {
     CSoundStream* stream = FindStream(handle);
     if (!stream) return;
     SState& s = *g_state;
-    double target = ms < 0 ? 0.0 : double(ms);
+    double target = !(ms > 0) ? 0.0 : ms;
     s.lock.Lock(__FILE__, __LINE__);
     bool hasAudio = stream->HasAudio();
     if (hasAudio) {

@@ -41,6 +41,9 @@ int OpenStream(const char* path);
 // counter only). Playing an already playing stream changes nothing.
 int PlayStream(int stream);
 void SetStreamTime(int stream, int ms);
+// SetStreamTime to a fraction of a millisecond: the frame floor(ms * rate /
+// 1000) of the file comes next (an export's sample-exact start).
+void SetStreamPosition(int stream, double ms);
 int GetStreamTime(int stream);
 int GetStreamLength(int stream); // ms, 0 when unknown
 void CloseStream(int stream);

@@ -16,9 +16,12 @@
 #include <vorn/base/sys.h>
 #include <vorn/func/classregistry.h>
 
+#include <cmath>
+
 using NVorn::String;
 
 const char* const CDemoSystem::kDefaultScript = "data/script.txt";
+const double CDemoSystem::kTickSeconds = 1.0 / 60.0;
 
 CDemoSystem::CDemoSystem() {}
 
@@ -83,6 +86,8 @@ bool CDemoSystem::Build(CContainer& root) {
     ReadSoundtrack(root, m_soundtrack);
     root.CollectUnread(m_unread);
     m_started = false;
+    m_tick = -1;
+    ++m_generation;
     return true;
 }
 
@@ -162,9 +167,37 @@ void CDemoSystem::Update() {
     if (m_hooks) m_hooks->OnUpdate(*this);
     m_showTime = static_cast<float>(clock->GetTimeMs() * 0.001);
     if (!m_root) return;
+    if (m_fixedStep) RunTicks();
     m_root->localtime = m_showTime;
     m_root->amount = 0;
     m_root->Update(m_showTime, 0);
+}
+
+// Ticks up to the frame's time: a clock in whole milliseconds lands within
+// half a millisecond of a tick it means to reach.
+void CDemoSystem::RunTicks() {
+    m_ticking = true;
+    long long target = static_cast<long long>(std::floor((m_showTime + 0.0005) / kTickSeconds));
+    if (target < m_tick) {
+        ++m_generation;
+        m_tick = -1;
+    }
+    m_inTick = true;
+    long long first = m_tick;
+    uint64_t t0 = NVorn::GetCounter();
+    while (m_tick < target) {
+        ++m_tick;
+        float t = static_cast<float>(m_tick * kTickSeconds);
+        m_root->localtime = t;
+        m_root->amount = 0;
+        m_root->Update(t, 0);
+    }
+    m_inTick = false;
+    // A seek's catch-up, for whoever measures how long a jump takes.
+    if (target - first > 30) {
+        NVorn::LogF("[DEMOSYS] %lld steps of history to %.3f s in %.1f ms\n", target - first, m_showTime,
+                    NVorn::CounterSeconds(t0, NVorn::GetCounter()) * 1000.0);
+    }
 }
 
 void CDemoSystem::Render() {

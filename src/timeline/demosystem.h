@@ -117,6 +117,20 @@ public:
     void SetHooks(CDemoHooks* hooks) { m_hooks = hooks; }
     CDemoHooks* GetHooks() const { return m_hooks; }
 
+    // --- fixed-step history (see timeline/history.h) ----------------------------
+    // With the fixed step on (the player), Update first runs the tree at
+    // every multiple of kTickSeconds of show time not yet run (the ticks),
+    // then at the frame's own time. Effects whose look depends on the past
+    // advance it in ticks only, drawing from random streams of their own; a
+    // jump back starts the ticks over from 0 under a new generation. With it
+    // off (tools, tests that drive effects frame by frame) every update is a
+    // step and effects draw from the shared random stream.
+    static const double kTickSeconds;
+    void SetFixedStep(bool on) { m_fixedStep = on; }
+    bool HasFixedStep() const { return m_fixedStep; }
+    bool IsHistoryStep() const { return !m_ticking || m_inTick; }
+    unsigned GetHistoryGeneration() const { return m_generation; }
+
     float GetShowTime() const { return m_showTime; }
     bool IsStarted() const { return m_started; }
     CEffect* GetRoot() const { return m_root; }
@@ -146,6 +160,12 @@ private:
     bool m_started = false;
     bool m_effectCapReported = false; // the effect cap was reported this load
     float m_showTime = 0;
+    void RunTicks();
+    long long m_tick = -1; // the last tick run
+    unsigned m_generation = 1;
+    bool m_fixedStep = false;
+    bool m_ticking = false;
+    bool m_inTick = false;
 
     CShowClock* m_clock = nullptr;
     CShowClock* m_ownClock = nullptr;

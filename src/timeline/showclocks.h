@@ -33,6 +33,8 @@ public:
     void SetTimeMs(int ms) override { (void)ms; }
     // The next frame; the first frame is frame 0.
     void NextFrame() { ++m_frame; }
+    // Negative frames lie before the start (a pre-roll).
+    void SetFrame(int frame) { m_frame = frame; }
     int GetFrame() const { return m_frame; }
     double GetSeconds() const { return m_from + m_frame / m_fps; }
 

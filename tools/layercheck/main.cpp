@@ -24,7 +24,7 @@ namespace {
 
 // What an include reaches. "engine" is include/vorn; the rest are src/ folders
 // or the two system libraries the layers fence in.
-const char* const kSrcLayers[] = {"player", "script", "timeline", "gfx", "sound", "formats", "effects"};
+const char* const kSrcLayers[] = {"player", "script", "timeline", "gfx", "sound", "formats", "effects", "video"};
 
 struct CRule {
     const char* layer;      // the including side: a src/ folder, or "engine"
@@ -44,6 +44,7 @@ const CRule kRules[] = {
      "the demo system reaches the screen through its hooks and the music through the player's clock"},
     {"gfx", "", true, true, "the device knows no show: no timeline, script, formats or effects"},
     {"sound", "", false, true, "the sound module knows no show: no timeline, script or effects"},
+    {"video", "", false, false, "the video encoder takes frames and sound as bytes: no device, show or sound module"},
     {"effects", "*", true, false, "effects see every layer but SDL (input and audio go through gfx/ and sound/)"},
     {"player", "*", true, false, "the player sees every layer; only its entry (main.cpp) touches SDL"},
 };
@@ -156,7 +157,7 @@ int main(int argc, char** argv) {
         const CRule* rule = FindRule(layer);
         if (!rule) {
             std::fprintf(stderr, "%s:1: layer rule: a file outside the subsystem folders (%s)\n", file.c_str(),
-                         "src/{player,script,timeline,gfx,sound,formats,effects}");
+                         "src/{player,script,timeline,gfx,sound,formats,effects,video}");
             ++broken;
             continue;
         }

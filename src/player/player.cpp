@@ -149,7 +149,9 @@ int RunCheck(CDemoSystem& demo) {
         // A script error logged its located line already (and so is listed).
         NVorn::LogF("FATAL: %s\n", e.Text());
     }
-    CheckSoundtrack(CMusicClock::kSoundtrack);
+    // The soundtrack the show would play: the script's, else the fixed one.
+    CheckSoundtrack(demo.GetScriptSoundtrack().IsEmpty() ? CMusicClock::kSoundtrack
+                                                         : demo.GetScriptSoundtrack().CStr());
     // The report runs with the collector stopped, so it does not list itself.
     errors.Stop();
     recorded.Stop();

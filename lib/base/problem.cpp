@@ -102,7 +102,11 @@ void ReportProblem(ESeverity severity, const char* file, int line, int column, c
     size_t len = strlen(text);
     text[len] = '\n';
     text[len + 1] = '\0';
-    Log(text);
+    // Notes stay in the log file; warnings and errors reach the console.
+    ELogLevel level = severity == ESeverity::Error     ? ELogLevel::Error
+                      : severity == ESeverity::Warning ? ELogLevel::Warning
+                                                       : ELogLevel::Verbose;
+    LogAt(level, text);
     RecordProblem(severity, file, line, column, message);
 }
 

@@ -66,8 +66,8 @@ public:
     void Update(float t, float a) override {
         CEffect::Update(t, a);
         m_effectiveFactor = m_factor;
-        if (!m_factorFrom.IsEmpty()) m_effectiveFactor = LookupNumber(*this, "factorfrom", m_factorFrom);
-        if (!m_factorModifier.IsEmpty()) m_effectiveFactor *= LookupNumber(*this, "factormodifyer", m_factorModifier);
+        if (!m_factorFrom.IsEmpty()) m_effectiveFactor = LookupNumber(*this, "factorfrom", m_factorFrom, m_factor);
+        if (!m_factorModifier.IsEmpty()) m_effectiveFactor *= LookupNumber(*this, "factormodifyer", m_factorModifier, 1.0f);
     }
 
     void Render(float, float) override {

@@ -70,8 +70,8 @@ int CAnimLayers::Resolve(CEffect& reader) {
         CSource& s = m_sources[i];
         CAnimLayer layer;
         layer.anim = static_cast<const CMD5Anim*>(s.animation.Resolve(reader, "ANIMMODEL"));
-        layer.weight = s.weightPath.IsEmpty() ? s.weight : LookupNumber(reader, s.key, s.weightPath);
-        layer.time = s.timePath.IsEmpty() ? s.time : LookupNumber(reader, s.key, s.timePath);
+        layer.weight = s.weightPath.IsEmpty() ? s.weight : LookupNumber(reader, s.key, s.weightPath, s.weight);
+        layer.time = s.timePath.IsEmpty() ? s.time : LookupNumber(reader, s.key, s.timePath, s.time);
         layer.startJoint = 0;
         if (i == 0) m_firstAnimation = layer.anim;
         // A layer without its animation would be sampled from nothing.

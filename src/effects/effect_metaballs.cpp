@@ -67,12 +67,10 @@ public:
     }
 
     void Render(float, float) override {
-        // The lens: near and far distances and the vertical field of view, numbers
-        // the camera must publish (anything else is a script error).
-        float n = LookupNumber(*this, "camera", m_nearPath);
-        // The far distance is checked like the others; the rays do not need it.
-        LookupNumber(*this, "camera", m_farPath);
-        float fov = LookupNumber(*this, "camera", m_fovPath);
+        // The lens: the near distance and the vertical field of view the camera
+        // publishes (a camera's own defaults where it publishes none).
+        float n = LookupNumber(*this, "camera", m_nearPath, 1.0f);
+        float fov = LookupNumber(*this, "camera", m_fovPath, 90.0f);
         CVariant transform, position;
         owner->LookupValue(m_transformPath, transform);
         owner->LookupValue(m_posPath, position);

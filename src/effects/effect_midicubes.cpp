@@ -7,6 +7,7 @@
 // Depends on: the midisync effect, demo system (value look-ups), scene,
 // model, random generator, device (state), GLEW.
 #include "effects/effect_midisync.h"
+#include <vorn/base/problem.h>
 
 #include "timeline/demosystem.h"
 #include "formats/lwscene.h"
@@ -75,8 +76,12 @@ void CEffect_MidiCubes::Init(CContainer& node) {
         }
     }
     if (!m_midiSync) {
-        NVorn::LogF("[MIDI] %s:%d: midicubes '%s': \"midisync\" '%s' names no midisync effect that read its file\n",
-                    sourceFile.CStr(), sourceLine, name.CStr(), m_midiName.CStr());
+        NVorn::LogFAt(NVorn::ELogLevel::Error,
+                      "[MIDI] %s:%d: midicubes '%s': \"midisync\" '%s' names no midisync effect that read its file\n",
+                      sourceFile.CStr(), sourceLine, name.CStr(), m_midiName.CStr());
+        NVorn::RecordProblem(NVorn::ESeverity::Error, sourceFile.CStr(), sourceLine, 0,
+                             NVorn::String::Formatted("\"midisync\" '%s' names no midisync effect that read its file",
+                                                      m_midiName.CStr()));
         return;
     }
 

@@ -48,7 +48,7 @@ public:
         CModel* model = static_cast<CModel*>(m_model.Resolve(*this, "OBJECT"));
         if (!model) return;
         // Read before any state changes: a path that holds no number raises.
-        float intensity = m_intensityPath.IsEmpty() ? 0.0f : LookupNumber(*this, "lightintensity", m_intensityPath);
+        float intensity = m_intensityPath.IsEmpty() ? 0.0f : LookupNumber(*this, "lightintensity", m_intensityPath, 0.0f);
         CVector3 light(0, 0, 0);
         if (!m_lightPath.IsEmpty()) light = owner->LookupValue(m_lightPath).ToVector3();
         glMatrixMode(GL_MODELVIEW);

@@ -46,7 +46,7 @@ public:
 
     void Update(float t, float a) override {
         CEffect::Update(t, a);
-        if (!m_alphaControl.IsEmpty()) m_alpha = LookupNumber(*this, "alphacontrol", m_alphaControl) * m_a;
+        if (!m_alphaControl.IsEmpty()) m_alpha = LookupNumber(*this, "alphacontrol", m_alphaControl, 1.0f) * m_a;
     }
 
     void Render(float, float) override {

@@ -1,39 +1,15 @@
-// effect_values.cpp - numbers read by value path, with a located error when
-// the path names something that is not a number.
-// Depends on: effect base, demo system, container, log.
+// effect_values.cpp - numbers read by value path, with the key's default
+// where the path gives no number.
+// Depends on: effect base, demo system.
 #include "effects/effect_values.h"
 
-#include "script/container.h"
 #include "timeline/demosystem.h"
 
-#include <vorn/base/log.h>
-
-namespace {
-
-const char* KindName(int kind) {
-    static const char* const kNames[] = {"nothing", "an integer", "a float",  "a 2-vector", "a 3-vector",
-                                         "a 4-vector", "a matrix", "a string", "a pointer"};
-    return kind >= 0 && kind <= CVariant::kPointer ? kNames[kind] : "unknown";
-}
-
-} // namespace
-
-float LookupNumber(CEffect& reader, const char* key, const NVorn::String& path) {
+float LookupNumber(CEffect& reader, const char* key, const NVorn::String& path, float defaultValue) {
+    (void)key;
     CVariant value;
-    bool found = reader.owner && reader.owner->LookupValue(path, value);
+    if (!reader.owner || !reader.owner->LookupValue(path, value)) return defaultValue;
     int kind = value.GetKind();
     if (kind == CVariant::kInt || kind == CVariant::kFloat) return value.ToFloat();
-    // The raised text stays the constant one; the log line and the error's
-    // location tell the author which line to fix.
-    NVorn::String detail = NVorn::String::Formatted(
-        "\"%s\" names '%s', which %s", key, path.CStr(),
-        found ? NVorn::String::Formatted("holds %s, not a number", KindName(kind)).CStr()
-              : "is not published (no such effect or value yet)");
-    CScriptError error("Variant type error", reader.sourceFile, reader.sourceLine, 0, detail);
-    error.effect = reader.GetKeyword();
-    error.effectName = reader.name;
-    NVorn::LogF("SCRIPT: %s (in effect '%s' named '%s')\n", error.Describe().CStr(), error.effect.CStr(),
-                error.effectName.CStr());
-    error.logged = true;
-    throw error;
+    return defaultValue;
 }

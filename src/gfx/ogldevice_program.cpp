@@ -10,10 +10,13 @@
 
 #include <vorn/base/log.h>
 #include <vorn/base/memorymanager.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/sys.h>
 #include <vorn/func/filestream.h>
 
 #include <GL/glew.h>
+
+#include <cstring>
 
 using namespace NVorn;
 
@@ -78,7 +81,7 @@ CProgram* COGLDevice::LoadProgram(const char* path) {
 }
 
 // Logs an object's info log under a title; true when there was one.
-bool COGLDevice::PrintInfoLog(unsigned object, const char* title) {
+bool COGLDevice::PrintInfoLog(unsigned object, const char* title, const char* stage) {
     char* text = static_cast<char*>(VORN_ALLOC(4096));
     GLsizei length = 0;
     glGetInfoLogARB(object, 4095, &length, text);
@@ -86,6 +89,17 @@ bool COGLDevice::PrintInfoLog(unsigned object, const char* title) {
     if (printed) {
         text[length < 4095 ? length : 4095] = 0;
         LogF("\n%s:\n%s\n", title, text);
+        // The finding: the compiler's first line, as an error when the stage
+        // failed, else as a warning, named by the shader file.
+        bool link = !strcmp(stage, "link");
+        GLint ok = 1;
+        glGetObjectParameterivARB(object, link ? GL_OBJECT_LINK_STATUS_ARB : GL_OBJECT_COMPILE_STATUS_ARB, &ok);
+        char* line = text;
+        while (*line == '\n' || *line == '\r' || *line == ' ') ++line;
+        char* end = line;
+        while (*end && *end != '\n' && *end != '\r') ++end;
+        *end = 0;
+        ReportProblem(ok ? ESeverity::Warning : ESeverity::Error, m_compiling, 0, 0, "%s: %s", stage, line);
     }
     VORN_FREE(text);
     return printed;
@@ -117,19 +131,20 @@ CProgram* COGLDevice::CompileProgram(CStream& stream, const char* name) {
     const GLcharARB* vertexSource = vertexText;
     glShaderSourceARB(vertex, 1, &vertexSource, nullptr);
     glCompileShaderARB(vertex);
-    bool printed = PrintInfoLog(vertex, name);
+    m_compiling = name;
+    bool printed = PrintInfoLog(vertex, name, "vertex shader");
 
     GLhandleARB fragment = glCreateShaderObjectARB(GL_FRAGMENT_SHADER_ARB);
     const GLcharARB* fragmentSource = fragmentText;
     glShaderSourceARB(fragment, 1, &fragmentSource, nullptr);
     glCompileShaderARB(fragment);
-    if (!printed) printed = PrintInfoLog(fragment, name);
+    if (!printed) printed = PrintInfoLog(fragment, name, "fragment shader");
 
     GLhandleARB program = glCreateProgramObjectARB();
     glAttachObjectARB(program, vertex);
     glAttachObjectARB(program, fragment);
     glLinkProgramARB(program);
-    if (!printed) printed = PrintInfoLog(program, "Link");
+    if (!printed) printed = PrintInfoLog(program, "Link", "link");
 
     VORN_FREE(vertexText);
     VORN_FREE(fragmentText);

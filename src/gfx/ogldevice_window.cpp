@@ -318,6 +318,8 @@ void COGLDevice::Close() {
     m_frameBuffer = m_colorBuffer = m_depthBuffer = 0;
     if (m_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     m_videoStarted = false;
+    if (m_shaderProblems) VORN_DELETE(m_shaderProblems);
+    m_shaderProblems = nullptr;
 }
 
 CSize COGLDevice::GetSize() {

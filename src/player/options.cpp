@@ -48,6 +48,10 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
             options.help = true;
         } else if (!strcmp(arg, "-check")) {
             options.check = true;
+        } else if (!strcmp(arg, "-json")) {
+            options.json = true;
+        } else if (!strcmp(arg, "-v")) {
+            options.verbose = true;
         } else if (!strcmp(arg, "-capture") || !strcmp(arg, "-log")) {
             if (i + 1 >= argc || !argv[i + 1][0]) {
                 error.Format("%s needs a %s", arg, !strcmp(arg, "-log") ? "file name" : "folder");
@@ -76,6 +80,10 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
     bool capture = options.captureDir != nullptr;
     if (!capture && (options.hasFps || options.hasFrom || options.hasTo)) {
         error.Assign("-fps, -from and -to belong to -capture");
+        return false;
+    }
+    if (options.json && !options.check) {
+        error.Assign("-json belongs to -check");
         return false;
     }
     if (capture && options.check) {
@@ -110,7 +118,9 @@ const char* GetUsageText() {
            "  -from S          capture: first frame at show time S (default 0)\n"
            "  -to S            capture: stop before show time S (default: the soundtrack's length, or 60)\n"
            "  -check           load the show without playing it and report its problems (exit 0 clean, 2 not)\n"
-           "  -log FILE        copy the log into FILE\n"
+           "  -json            check: print the findings as a JSON array on standard output\n"
+           "  -v               show the whole log on the console (normally warnings, errors and progress)\n"
+           "  -log FILE        write the whole log into FILE\n"
            "  -help            this list\n"
            "Keys: Escape quits; mouse, W, A, S, D, Shift and Control fly the debug camera; J, K, L seek -5, +2, +10 s.\n";
 }

@@ -11,6 +11,8 @@ struct CPlayerOptions {
     bool windowed = false;
     bool help = false;
     bool check = false;
+    bool json = false;    // -check: findings as a JSON array on standard output
+    bool verbose = false; // the whole log on the console
     const char* captureDir = nullptr; // capture mode when set
     double fps = 30;                  // capture frames per show second
     double from = 0;                  // capture start, show seconds

@@ -7,6 +7,7 @@
 #include "timeline/demosystem.h"
 #include "effects/effect_registry.h"
 #include "player/flycamera.h"
+#include "player/console.h"
 #include "player/framestats.h"
 #include "gfx/ogldevice.h"
 #include "player/screenhooks.h"
@@ -17,6 +18,7 @@
 
 #include <vorn/base/log.h>
 #include <vorn/base/memorymanager.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/sys.h>
 #include <vorn/ext/loader/tga/tgaformat.h>
 #include <vorn/func/filestream.h>
@@ -58,7 +60,7 @@ bool ScriptIsHere() {
     if (probe.IsOpen()) return true;
     char folder[4096];
     if (!getcwd(folder, sizeof(folder))) strcpy(folder, "?");
-    NVorn::LogF("[DEMOSYS] Cannot open %s in the folder '%s': start the player in the folder that holds the "
+    NVorn::LogFAt(NVorn::ELogLevel::Error, "[DEMOSYS] Cannot open %s in the folder '%s': start the player in the folder that holds the "
                 "show's data/\n",
                 CDemoSystem::kDefaultScript, folder);
     return false;
@@ -69,10 +71,14 @@ bool StartDevice(bool fullscreen) {
     if (!g_device->Open(kFrameWidth, kFrameHeight, fullscreen)) return false;
     g_device->SetTitle(kProgramTitle);
     GLenum status = glewInit();
-    if (status != GLEW_OK) NVorn::LogF("Error: %s\n", reinterpret_cast<const char*>(glewGetErrorString(status)));
+    // Without a display the context is an EGL one, which GLEW's GLX probe
+    // cannot see; the entry points load all the same.
+    if (status == GLEW_ERROR_NO_GLX_DISPLAY) NVorn::Log("[OPENGL] GLEW: no GLX display (an EGL context)\n");
+    else if (status != GLEW_OK)
+        NVorn::LogFAt(NVorn::ELogLevel::Error, "Error: %s\n", reinterpret_cast<const char*>(glewGetErrorString(status)));
     NVorn::LogF("Status: Using GLEW %s\n", reinterpret_cast<const char*>(glewGetString(GLEW_VERSION)));
     if (!GLEW_ARB_vertex_shader || !GLEW_ARB_fragment_shader || !GLEW_ARB_shading_language_100) {
-        NVorn::Log("No shaders\n");
+        NVorn::LogAt(NVorn::ELogLevel::Error, "No shaders\n");
         return false;
     }
     NVorn::Log("Got shader extentions\n");
@@ -113,12 +119,12 @@ public:
     // The folder exists (made when missing) and takes files.
     static bool PrepareFolder(const char* folder) {
         if (mkdir(folder, 0777) != 0 && errno != EEXIST) {
-            NVorn::LogF("[CAPTURE] Cannot create the folder '%s': %s\n", folder, strerror(errno));
+            NVorn::LogFAt(NVorn::ELogLevel::Error, "[CAPTURE] Cannot create the folder '%s': %s\n", folder, strerror(errno));
             return false;
         }
         struct stat info;
         if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode)) {
-            NVorn::LogF("[CAPTURE] '%s' is not a folder\n", folder);
+            NVorn::LogFAt(NVorn::ELogLevel::Error, "[CAPTURE] '%s' is not a folder\n", folder);
             return false;
         }
         return true;
@@ -141,7 +147,7 @@ public:
         file.Close();
         if (!ok) {
             EndProgress();
-            NVorn::LogF("[CAPTURE] Cannot write '%s'\n", path.CStr());
+            NVorn::LogFAt(NVorn::ELogLevel::Error, "[CAPTURE] Cannot write '%s'\n", path.CStr());
             return false;
         }
         ShowProgress(frame + 1);
@@ -181,22 +187,58 @@ double CaptureEnd(const CPlayerOptions& options) {
     return length > 0 ? length / 1000.0 : 60.0;
 }
 
-// Loads the show for -check and reports; 0 clean, 2 with problems.
-int RunCheck(CDemoSystem& demo) {
+// Loads the show for -check and reports what the load found; 0 clean, 2
+// with findings. The console shows only the findings and the summary.
+int RunCheck(CDemoSystem& demo, bool json) {
     bool loaded = false;
-    CErrorLineSink errors;
-    try {
-        loaded = demo.Load();
-    } catch (const NVorn::CError& e) {
-        // A script error logged its located line already (and so is listed).
-        NVorn::LogF("FATAL: %s\n", e.Text());
+    CCheckCollector findings;
+    {
+        CQuietConsole quiet;
+        try {
+            loaded = demo.Load();
+        } catch (const CScriptError& e) {
+            // Recorded, located, where it was raised.
+            NVorn::LogF("FATAL: %s\n", e.Text());
+        } catch (const NVorn::CError& e) {
+            NVorn::ReportProblem(NVorn::ESeverity::Error, CDemoSystem::kDefaultScript, 0, 0, "%s", e.Text());
+        }
+        if (!loaded && findings.GetCount() == 0) {
+            NVorn::ReportProblem(NVorn::ESeverity::Error, CDemoSystem::kDefaultScript, 0, 0, "the show did not load");
+        }
+        // The soundtrack is the show's clock: one that is there but cannot be
+        // decoded is a finding (without one the show runs on the counter).
+        struct stat info;
+        if (stat(CDemoSystem::kSoundtrack, &info) == 0) {
+            int stream = Sound::OpenStream(CDemoSystem::kSoundtrack);
+            if (stream) Sound::CloseStream(stream);
+        }
+        findings.Stop();
     }
-    // The report runs with the collector stopped, so it does not list itself.
-    errors.Stop();
-    int problems = ReportShowCheck(demo, errors);
-    if (!loaded) NVorn::Log("[CHECK] the show did not load\n");
-    return problems || !loaded ? 2 : 0;
+    if (json) PrintShowCheckJson(findings, stdout);
+    else PrintShowCheck(findings, stderr);
+    return findings.GetCount() || !loaded ? 2 : 0;
 }
+
+// The end of a run, however it ends (a raised error included): the effect
+// tree and the screen assets are released while their GL context still
+// exists, then the device closes. What the leak report lists after this is
+// a real leak.
+class CRunEnd {
+public:
+    CRunEnd(CDemoSystem& demo, CScreenHooks& hooks) : m_demo(demo), m_hooks(hooks) {}
+    ~CRunEnd() {
+        m_demo.ReleaseEffects();
+        m_hooks.Release();
+        g_device->Close();
+        Sound::Shutdown();
+    }
+    CRunEnd(const CRunEnd&) = delete;
+    CRunEnd& operator=(const CRunEnd&) = delete;
+
+private:
+    CDemoSystem& m_demo;
+    CScreenHooks& m_hooks;
+};
 
 } // namespace
 
@@ -219,6 +261,7 @@ int RunPlayer(const CPlayerOptions& options) {
     CDemoSystem demo;
     CScreenHooks hooks;
     demo.SetHooks(&hooks);
+    CRunEnd runEnd(demo, hooks);
     CFixedStepClock fixedClock(options.from, options.fps);
     CMusicClock music(CDemoSystem::kSoundtrack);
     CSeekingClock seekingMusic(music, static_cast<int>(std::llround(options.seek * 1000.0)));
@@ -232,16 +275,13 @@ int RunPlayer(const CPlayerOptions& options) {
     demo.SetClock(capture ? static_cast<CShowClock*>(&fixedClock) : static_cast<CShowClock*>(&seekingMusic));
 
     if (options.check) {
-        int status = RunCheck(demo);
-        g_device->Close();
-        return status;
+        return RunCheck(demo, options.json);
     }
 
-    if (!demo.Load()) {
-        g_device->Close();
-        return 1;
-    }
+    if (!demo.Load()) return 1;
     if (capture) Sound::SetMuted(true);
+    NVorn::LogFAt(NVorn::ELogLevel::Info, "[DEMOSYS] Playing '%s': %d effects%s\n", CDemoSystem::kDefaultScript,
+                  demo.GetEffects().Count(), capture ? ", captured silently" : "");
 
     int total = 0;
     CFrameWriter* writer = nullptr;
@@ -249,11 +289,10 @@ int RunPlayer(const CPlayerOptions& options) {
         double end = CaptureEnd(options);
         total = static_cast<int>(std::ceil((end - options.from) * options.fps - 1e-6));
         if (total < 1) {
-            NVorn::LogF("[CAPTURE] Nothing to capture between %.3f s and %.3f s\n", options.from, end);
-            g_device->Close();
+            NVorn::LogFAt(NVorn::ELogLevel::Error, "[CAPTURE] Nothing to capture between %.3f s and %.3f s\n", options.from, end);
             return 1;
         }
-        NVorn::LogF("[CAPTURE] %d frames at %g frames/s from %.3f s to '%s'\n", total, options.fps, options.from,
+        NVorn::LogFAt(NVorn::ELogLevel::Info, "[CAPTURE] %d frames at %g frames/s from %.3f s to '%s'\n", total, options.fps, options.from,
                     options.captureDir);
         writer = VORN_NEW(CFrameWriter, options.captureDir, total);
     }
@@ -295,11 +334,10 @@ int RunPlayer(const CPlayerOptions& options) {
 
     if (writer) {
         writer->EndProgress();
-        if (complete) NVorn::LogF("[CAPTURE] %d frames written to '%s'\n", total, options.captureDir);
-        else if (!failed) NVorn::LogF("[CAPTURE] Stopped after %d of %d frames\n", fixedClock.GetFrame(), total);
+        if (complete) NVorn::LogFAt(NVorn::ELogLevel::Info, "[CAPTURE] %d frames written to '%s'\n", total, options.captureDir);
+        else if (!failed) NVorn::LogFAt(NVorn::ELogLevel::Warning, "[CAPTURE] Stopped after %d of %d frames\n", fixedClock.GetFrame(), total);
         VORN_DELETE(writer);
     }
     stats.Log();
-    g_device->Close();
     return complete ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include "sound/sound.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/memorymanager.h>
 #include <vorn/base/sys.h>
 #include <vorn/func/classregistry.h>
@@ -49,7 +50,8 @@ bool CDemoSystem::LoadScript(const char* scriptPath) {
     CContainer root;
     try {
         if (!root.ParseFile(scriptPath)) {
-            NVorn::LogF("[DEMOSYS] Cannot open script '%s'\n", scriptPath);
+            NVorn::LogFAt(NVorn::ELogLevel::Error, "[DEMOSYS] Cannot open script '%s'\n", scriptPath);
+            NVorn::RecordProblem(NVorn::ESeverity::Error, scriptPath, 0, 0, "cannot open the script");
             m_loadError.Format("%s: cannot open the script", scriptPath);
             return false;
         }
@@ -79,6 +81,8 @@ bool CDemoSystem::Build(CContainer& root) {
         return false;
     }
     root.CollectUnread(m_unread);
+    ReportScriptFindings();
+    if (m_hooks) m_hooks->OnBuilt(*this, root);
     m_started = false;
     return true;
 }
@@ -106,6 +110,7 @@ CEffect* CDemoSystem::CreateEffect(const char* keyword, CContainer& node) {
         CScriptFinding f;
         f.file = node.GetFile();
         f.line = node.GetLine();
+        f.column = node.GetColumn();
         f.text = keyword;
         AddGrown(m_unknown, f);
         return nullptr;
@@ -120,7 +125,9 @@ CEffect* CDemoSystem::CreateEffect(const char* keyword, CContainer& node) {
             e.effectName = effect->name.IsEmpty() ? NodeName(node) : effect->name;
         }
         if (!e.logged) {
-            NVorn::LogF("SCRIPT: %s (in effect '%s' named '%s')\n", e.Describe().CStr(), e.effect.CStr(), e.effectName.CStr());
+            NVorn::LogFAt(NVorn::ELogLevel::Error, "SCRIPT: %s (in effect '%s' named '%s')\n", e.Describe().CStr(),
+                          e.effect.CStr(), e.effectName.CStr());
+            RecordScriptError(e);
             e.logged = true;
         }
         throw;
@@ -130,7 +137,9 @@ CEffect* CDemoSystem::CreateEffect(const char* keyword, CContainer& node) {
         CScriptError located(e.Text(), node.GetFile(), node.GetLine(), 0, "");
         located.effect = keyword;
         located.effectName = effect->name.IsEmpty() ? NodeName(node) : effect->name;
-        NVorn::LogF("SCRIPT: %s (in effect '%s' named '%s')\n", located.Describe().CStr(), keyword, located.effectName.CStr());
+        NVorn::LogFAt(NVorn::ELogLevel::Error, "SCRIPT: %s (in effect '%s' named '%s')\n", located.Describe().CStr(),
+                      keyword, located.effectName.CStr());
+        RecordScriptError(located);
         located.logged = true;
         throw located;
     }

@@ -52,7 +52,8 @@ void RemoveProblemSink(CProblemSink* sink);
 void RecordProblem(ESeverity severity, const char* file, int line, int column, const char* message);
 
 // Formats the message (printf-style, truncated at 1023 characters), logs
-// "file:line:col: severity: message\n" (parts that are 0 or empty left out)
+// "file:line:col: severity: message\n" (parts that are 0 or empty left out;
+// errors and warnings at their own log level, notes at the verbose level)
 // and records it.
 void ReportProblem(ESeverity severity, const char* file, int line, int column, const char* format, ...)
     __attribute__((format(printf, 5, 6)));

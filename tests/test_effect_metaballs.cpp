@@ -224,16 +224,11 @@ TEST_F(MetaBallsTest, BallsWithoutTransformsSitTogetherAtTheOrigin) {
     EXPECT_EQ(DiscErrors(320, 240, r, 1.5f), 0) << r;
 }
 
-TEST_F(MetaBallsTest, WithoutACameraTheLensReadRaisesAVariantTypeError) {
-    CCaptureSink sink;
+// A camera that is not there gives the lens a camera's defaults (near 1,
+// field of view 90 degrees): the show goes on; the load's check names it.
+TEST_F(MetaBallsTest, WithoutACameraTheLensHasACamerasDefaults) {
     Build("metaballs {\n  camera \"nobody\"\n}\n");
-    try {
-        Frame(0);
-        ADD_FAILURE() << "no error";
-    } catch (const NVorn::CError& e) {
-        EXPECT_STREQ(e.Text(), "Variant type error");
-    }
-    EXPECT_TRUE(sink.Contains("nobody.nearplane")) << sink.Text();
+    EXPECT_NO_THROW(Frame(0));
 }
 
 class MetaBallsWithoutProgramTest : public MetaBallsTest {

@@ -92,20 +92,16 @@ TEST_F(PictureTest, AlphaFollowsTheControlValueEveryFrame) {
     EXPECT_TRUE(Near(ReadTestFrame().At(10, 10), 128, 128, 128));
 }
 
-TEST_F(PictureTest, AControlThatIsNoNumberRaisesAVariantTypeErrorNamingTheLine) {
+// A running show never stops for a path: one that gives no number (a string,
+// or nothing at all) reads as full alpha; the load's check names the line.
+TEST_F(PictureTest, AControlThatGivesNoNumberReadsAsFullAlpha) {
     const char* controls[] = {"\"fader.value\"", "\"nobody.value\""};
     for (const char* control : controls) {
-        CCaptureSink sink;
-        Build(std::string("testvalue {\n  name fader\n  value \"text\"\n}\n") +
-              "picture {\n  size (64 64)\n  alphacontrol " + control + "\n}\n");
-        try {
-            Frame(0);
-            ADD_FAILURE() << "no error for " << control;
-        } catch (const NVorn::CError& e) {
-            EXPECT_STREQ(e.Text(), "Variant type error");
-        }
-        EXPECT_TRUE(sink.Contains("SCRIPT: test.txt:5: Variant type error")) << sink.Text();
-        EXPECT_TRUE(sink.Contains("\"alphacontrol\"")) << sink.Text();
+        Build(std::string(kPalette) + "testvalue {\n  name fader\n  value \"text\"\n}\n" +
+              "picture {\n  size (64 64)\n  color white\n  alphacontrol " + control + "\n}\n");
+        Fill(0, 0, 0);
+        EXPECT_NO_THROW(Frame(0)) << control;
+        EXPECT_TRUE(Near(ReadTestFrame().At(10, 10), 255, 255, 255)) << control;
     }
 }
 

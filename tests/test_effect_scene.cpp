@@ -203,8 +203,8 @@ TEST_F(ModelEffectTest, AFileThatIsNoObjectOrIsMissingGivesAnEmptyModelAndNoCach
         const char* file;
         const char* logged;
     };
-    const CCase cases[] = {{"objects/bad.lwo", "[MODEL] 'data/objects/bad.lwo' holds no surfaces"},
-                           {"objects/none.lwo", "[MODEL] Couldn't open 'data/objects/none.lwo' (model 'm')"}};
+    const CCase cases[] = {{"objects/bad.lwo", "test.txt:1: error: 'data/objects/bad.lwo' holds no surfaces"},
+                           {"objects/none.lwo", "test.txt:1: error: cannot open the model 'data/objects/none.lwo'"}};
     for (const CCase& c : cases) {
         CCaptureSink sink;
         Build(std::string("model {\n  name m\n  modelfile \"") + c.file + "\"\n}\n");

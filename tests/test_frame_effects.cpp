@@ -276,8 +276,8 @@ TEST_F(FrameEffectsTest, ScreenHooksSurviveAShowWithoutItsAssets) {
     hooks.OnLoad(empty);
     EXPECT_EQ(hooks.GetFont(), nullptr);
     EXPECT_EQ(g_testCubeMap, nullptr);
-    EXPECT_TRUE(sink.Contains("Couldn't load the small font 'data/textures/smallfont.tga'"));
-    EXPECT_TRUE(sink.Contains("Couldn't load the test cube map face 'data/testdata/posx.tga'"));
+    EXPECT_TRUE(sink.Contains("data/textures/smallfont.tga: warning: cannot load the small font")) << sink.Text();
+    EXPECT_TRUE(sink.Contains("data/testdata/posx.tga: warning: cannot load the test cube map face")) << sink.Text();
     // Debug text without a font draws nothing and does not crash.
     Build("clear {\n  color x\n}\n");
     demo->SetHooks(&hooks);

@@ -178,7 +178,7 @@ bool NearRgb(const std::vector<uint8_t>& got, int r, int g, int b, int tolerance
 TEST(Player, HelpListsEveryOption) {
     CRun run = RunPlayer(kShows + "capture", {"-help"});
     EXPECT_EQ(run.status, 0) << run.output;
-    for (const char* option : {"-windowed", "-seek", "-capture", "-fps", "-from", "-to", "-check", "-log", "-help"})
+    for (const char* option : {"-windowed", "-seek", "-capture", "-fps", "-from", "-to", "-check", "-json", "-v", "-log", "-help"})
         EXPECT_NE(run.output.find(option), std::string::npos) << option;
 }
 
@@ -275,8 +275,8 @@ TEST(Player, MissingFontAndTestImagesDoNotStopTheShow) {
     std::string out = TempFolder("bare");
     CRun run = RunPlayer(kShows + "bare", {"-windowed", "-capture", out, "-fps", "10", "-to", "0.2"});
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("Couldn't load the small font"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("Couldn't load the test texture"), std::string::npos);
+    EXPECT_NE(run.output.find("cannot load the small font"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("cannot load the test texture"), std::string::npos);
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;
     ASSERT_TRUE(LoadFrame(FramePath(out, 1), width, height, rgb));
@@ -304,13 +304,17 @@ TEST(Player, CheckOfACleanShowPasses) {
 TEST(Player, CheckFlagsAMisspeltKeyAndAMisspeltEffect) {
     CRun run = RunPlayer(kShows + "misspelt", {"-windowed", "-check"});
     EXPECT_EQ(run.status, 2) << run.output;
-    EXPECT_NE(run.output.find("data/script.txt:6: no effect reads 'colr'"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("data/script.txt:8: no effect class has the keyword 'claer'"), std::string::npos)
+    EXPECT_NE(run.output.find("data/script.txt:6:3: warning: no effect reads 'colr'\n"), std::string::npos)
         << run.output;
-    // The bare show lacks its font: an error line of the load.
+    EXPECT_NE(run.output.find("data/script.txt:8:1: warning: no effect class has the keyword 'claer'; did you mean "
+                              "'clear'?\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("[CHECK] 2 warnings"), std::string::npos) << run.output;
+    // The bare show lacks its font: a warning of the load.
     CRun bare = RunPlayer(kShows + "bare", {"-windowed", "-check"});
     EXPECT_EQ(bare.status, 2) << bare.output;
-    EXPECT_NE(bare.output.find("[CHECK] logged: [DEMOSYS] Couldn't load the small font"), std::string::npos)
+    EXPECT_NE(bare.output.find("data/textures/smallfont.tga: warning: cannot load the small font"), std::string::npos)
         << bare.output;
 }
 

@@ -110,9 +110,10 @@ protected:
         s_prepared = system(prepare.c_str()) == 0;
         if (!s_prepared) return;
         std::string capture = "cd '" + show + "' && '" TIDEWATER_BIN "' -windowed -capture ../frames -fps " +
-                              std::to_string(kFps) + " -log ../capture.log > /dev/null 2>&1";
+                              std::to_string(kFps) + " -log ../capture.log > /dev/null 2> ../console.txt";
         s_captureStatus = system(capture.c_str());
         s_log = ReadText(kWork + "/capture.log");
+        s_console = ReadText(kWork + "/console.txt");
         std::string check = "cd '" + show + "' && '" TIDEWATER_BIN "' -windowed -check > ../check.log 2>&1";
         s_checkStatus = system(check.c_str());
         s_checkLog = ReadText(kWork + "/check.log");
@@ -136,7 +137,7 @@ protected:
 
     static bool s_prepared;
     static int s_captureStatus, s_checkStatus;
-    static std::string s_log, s_checkLog;
+    static std::string s_log, s_checkLog, s_console;
 };
 
 bool ShowCapture::s_prepared = false;
@@ -144,6 +145,7 @@ int ShowCapture::s_captureStatus = -1;
 int ShowCapture::s_checkStatus = -1;
 std::string ShowCapture::s_log;
 std::string ShowCapture::s_checkLog;
+std::string ShowCapture::s_console;
 
 // The player plays the show to the end of its soundtrack (81.23 s) and exits 0.
 TEST_F(ShowCapture, PlayerCapturesTheWholeShowAndExitsCleanly) {
@@ -152,6 +154,18 @@ TEST_F(ShowCapture, PlayerCapturesTheWholeShowAndExitsCleanly) {
     EXPECT_GE(frames, 81 * kFps) << "the show ends early or the capture did not finish:\n" << s_log;
     EXPECT_TRUE(Exists(FramePath(frames - 1))) << frames;
     EXPECT_FALSE(Exists(FramePath(frames))) << frames;
+}
+
+// The whole show's console: what plays, the capture's progress, the frame
+// statistics and the leak report's summary, which finds nothing; every other
+// line goes to the log file.
+TEST_F(ShowCapture, ConsoleIsShortAndTheLeakReportIsEmpty) {
+    int lines = 0;
+    for (char c : s_console) lines += c == '\n';
+    EXPECT_LT(lines, 30) << s_console;
+    EXPECT_NE(s_console.find("\nLeaked memory: 0 KiB, 0 blocks\n"), std::string::npos) << s_console;
+    EXPECT_NE(s_log.find("\nLeaked memory: 0 KiB, 0 blocks\n"), std::string::npos);
+    EXPECT_NE(s_log.find("[DEMOSYS] "), std::string::npos);
 }
 
 TEST_F(ShowCapture, PlayerCheckOfTheShowIsClean) {

@@ -11,6 +11,7 @@
 #include "formats/trail.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/string.h>
 
@@ -40,11 +41,11 @@ public:
                 CVariant scene;
                 if (!owner->LookupValue(String::Formatted("%s.%s", sceneName.CStr(), "sceneobj"), scene) ||
                     scene.GetKind() != CVariant::kPointer || !scene.ToPointer()) {
-                    NVorn::LogF("ERROR, SCENE MISSING: %s\n", sceneName.CStr());
+                    NVorn::LogProblem(NVorn::ESeverity::Error, sourceFile.CStr(), sourceLine, 0, "ERROR, SCENE MISSING: %s\n", sceneName.CStr());
                     continue;
                 }
                 if (!m_trails.AddPath(*static_cast<const CScene*>(scene.ToPointer()), objectName))
-                    NVorn::LogF("[CRACKLEPATH] '%s' (%s:%d): object '%s' of scene '%s' missing or without position "
+                    NVorn::LogProblem(NVorn::ESeverity::Error, sourceFile.CStr(), sourceLine, 0, "[CRACKLEPATH] '%s' (%s:%d): object '%s' of scene '%s' missing or without position "
                                 "keys\n",
                                 name.CStr(), line->GetFile().CStr(), line->GetLine(), objectName.CStr(),
                                 sceneName.CStr());

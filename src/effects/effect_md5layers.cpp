@@ -8,6 +8,7 @@
 #include "effects/effect_values.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/sys.h>
 
 using NVorn::String;
@@ -48,8 +49,8 @@ void CAnimLayers::Read(CEffect& reader, CContainer& node) {
         CContainer* line = node.Find(key);
         if (!line) break;
         if (line->GetValueCount() != 4) {
-            NVorn::Log("[ANIMMODEL] Layer error\n");
-            NVorn::LogF("[ANIMMODEL]   (%s:%d: \"%s\" wants an animation, a time and a weight; %s '%s')\n",
+            NVorn::LogAt(NVorn::ELogLevel::Error, "[ANIMMODEL] Layer error\n");
+            NVorn::LogProblem(NVorn::ESeverity::Error, line->GetFile().CStr(), line->GetLine(), 0, "[ANIMMODEL]   (%s:%d: \"%s\" wants an animation, a time and a weight; %s '%s')\n",
                         line->GetFile().CStr(), line->GetLine(), key.CStr(), reader.GetKeyword(), reader.name.CStr());
             break;
         }

@@ -17,6 +17,7 @@
 #include "gfx/ogldevice.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/sys.h>
 #include <vorn/func/classregistry.h>
 
@@ -41,7 +42,7 @@ public:
         CEffect::Init(node);
         if (HaveGLContext()) {
             m_program = g_device->LoadProgram(kProgramPath);
-            if (!m_program) NVorn::LogF("[METABALLS] Couldn't load '%s': the balls are not drawn\n", kProgramPath);
+            if (!m_program) NVorn::LogProblem(NVorn::ESeverity::Error, kProgramPath, 0, 0, "[METABALLS] Couldn't load '%s': the balls are not drawn\n", kProgramPath);
         }
         static const char* const kKeys[kBalls] = {"transform0", "transform1", "transform2"};
         for (int i = 0; i < kBalls; ++i) node.GetString(kKeys[i], m_balls[i].transform, "");

@@ -111,7 +111,7 @@ void CEffect_MidiCubes::ReadColors(CContainer& node) {
         if (colour.GetKind() == CVariant::kVector4) {
             m_colors.Add(colour.ToVector4());
         } else {
-            NVorn::LogF("SCRIPT: %s:%d: a line of \"colors\" is no colour (r g b a); left out\n", line->GetFile().CStr(),
+            NVorn::LogProblem(NVorn::ESeverity::Warning, line->GetFile().CStr(), line->GetLine(), 0, "SCRIPT: %s:%d: a line of \"colors\" is no colour (r g b a); left out\n", line->GetFile().CStr(),
                         line->GetLine());
         }
     }
@@ -128,13 +128,13 @@ void CEffect_MidiCubes::PlaceCubes(const NVorn::String& sceneName, const NVorn::
     CScene* scene = static_cast<CScene*>(LookupTypedPointer(*owner, scenePath, kSceneKinds, 1));
     int object = scene ? scene->FindObject(pathName) : -1;
     if (object < 0) {
-        NVorn::LogF("[MIDI] %s:%d: midicubes '%s': no scene object '%s' in scene '%s'; the cubes are not drawn\n",
+        NVorn::LogProblem(NVorn::ESeverity::Error, sourceFile.CStr(), sourceLine, 0, "[MIDI] %s:%d: midicubes '%s': no scene object '%s' in scene '%s'; the cubes are not drawn\n",
                     sourceFile.CStr(), sourceLine, name.CStr(), pathName.CStr(), sceneName.CStr());
         return;
     }
     CModel* model = static_cast<CModel*>(LookupTypedPointer(*owner, modelPath, kModelKinds, 2));
     if (!model)
-        NVorn::LogF("[MIDI] %s:%d: midicubes '%s': \"cubemodel\" '%s' names no model; the cubes are not drawn\n",
+        NVorn::LogProblem(NVorn::ESeverity::Error, sourceFile.CStr(), sourceLine, 0, "[MIDI] %s:%d: midicubes '%s': \"cubemodel\" '%s' names no model; the cubes are not drawn\n",
                     sourceFile.CStr(), sourceLine, name.CStr(), modelPath.CStr());
     CVector3 start = scene->GetObjectMatrix(0.0f, object, false).GetTranslation();
     CVector3 end = scene->GetObjectMatrix(kPathEndTime, object, false).GetTranslation();

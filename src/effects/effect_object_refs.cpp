@@ -6,6 +6,7 @@
 #include "timeline/demosystem.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 
 #include <cstring>
 
@@ -101,10 +102,10 @@ void* ResolvePublished(CEffect& reader, const char* key, const char* path, EPubl
     warned = true;
     const char* what = kPublishers[kind].what;
     if (!strcmp(why, "wrong kind")) {
-        NVorn::LogF("[%s] %s:%d: can't use %s '%s': a '%s' effect's value there is not %s\n", tag,
+        NVorn::LogProblem(NVorn::ESeverity::Error, reader.sourceFile.CStr(), reader.sourceLine, 0, "[%s] %s:%d: can't use %s '%s': a '%s' effect's value there is not %s\n", tag,
                     reader.sourceFile.CStr(), reader.sourceLine, key, path, publisher.CStr(), what);
     } else {
-        NVorn::LogF("[%s] %s:%d: can't use %s '%s' as %s: %s\n", tag, reader.sourceFile.CStr(), reader.sourceLine, key,
+        NVorn::LogProblem(NVorn::ESeverity::Error, reader.sourceFile.CStr(), reader.sourceLine, 0, "[%s] %s:%d: can't use %s '%s' as %s: %s\n", tag, reader.sourceFile.CStr(), reader.sourceLine, key,
                     path, what, why);
     }
     return nullptr;

@@ -9,12 +9,18 @@
 
 #include <vorn/base/error.h>
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/memorymanager.h>
 #include <vorn/func/filestream.h>
 
 #include <cmath>
 
+using NVorn::ELogLevel;
+using NVorn::ESeverity;
+using NVorn::LogAt;
 using NVorn::LogF;
+using NVorn::LogFAt;
+using NVorn::LogProblem;
 
 namespace {
 
@@ -180,7 +186,7 @@ static bool ReadNamed(CContainer& root, CMD5Anim& anim, const char* name) {
     anim.Clear();
     const char* reason = "";
     EReadResult r = Read(root, anim, &reason);
-    if (r == ReadFailure || r == ReadWithWarning) LogF("[ANIMMODEL] '%s': %s\n", name ? name : "", reason);
+    if (r == ReadFailure || r == ReadWithWarning) LogProblem(r == ReadFailure ? ESeverity::Error : ESeverity::Warning, name ? name : "", 0, 0, "[ANIMMODEL] '%s': %s\n", name ? name : "", reason);
     if (r == ReadOk || r == ReadWithWarning) return true;
     anim.Clear();
     return false;
@@ -197,7 +203,7 @@ bool ParseMD5Anim(const unsigned char* data, int size, const char* name, CMD5Ani
         root.Parse(reader, name);
         return ReadNamed(root, anim, name);
     } catch (const NVorn::CError& e) {
-        LogF("[ANIMMODEL] '%s': %s\n", name ? name : "", e.Text());
+        LogProblem(NVorn::ESeverity::Error, name ? name : "", 0, 0, "[ANIMMODEL] '%s': %s\n", name ? name : "", e.Text());
         anim.Clear();
         return false;
     }

@@ -51,7 +51,7 @@ bool SplitShaderFile(CStream& stream, const char* name, char* vertexText, char* 
         stream.ReadLineN(line, COGLDevice::kMaxShaderLine, &truncated);
         ++lineNumber;
         if (truncated && !warnedLine) {
-            LogF("[OPENGL] '%s' line %d is longer than %d bytes: cut\n", name, lineNumber,
+            LogProblem(ESeverity::Warning, name, lineNumber, 0, "[OPENGL] '%s' line %d is longer than %d bytes: cut\n", name, lineNumber,
                  COGLDevice::kMaxShaderLine - 1);
             warnedLine = true;
             complete = false;
@@ -64,7 +64,7 @@ bool SplitShaderFile(CStream& stream, const char* name, char* vertexText, char* 
         bool vertexOk = AppendLine(vertexText, &vertexLength, marker || section == kFragment ? "" : line);
         bool fragmentOk = AppendLine(fragmentText, &fragmentLength, marker || section == kVertex ? "" : line);
         if ((!vertexOk || !fragmentOk) && !warnedSection) {
-            LogF("[OPENGL] '%s' has a section longer than %d bytes: cut at line %d\n", name,
+            LogProblem(ESeverity::Warning, name, lineNumber, 0, "[OPENGL] '%s' has a section longer than %d bytes: cut at line %d\n", name,
                  COGLDevice::kMaxShaderSection - 1, lineNumber);
             warnedSection = true;
             complete = false;

@@ -25,7 +25,7 @@ COGLDevice g_oglDevice;
 // One failure line: the device's own text, then SDL's reason.
 void LogFailure(const char* text) {
     const char* reason = SDL_GetError();
-    LogF("%s: %s\n", text, reason && reason[0] ? reason : "no reason given");
+    LogFAt(ELogLevel::Error, "%s: %s\n", text, reason && reason[0] ? reason : "no reason given");
 }
 
 // A display mode of exactly width x height at 32 bits per pixel (24 colour
@@ -64,7 +64,7 @@ bool StartVideo() {
             SDL_ResetHint(SDL_HINT_VIDEODRIVER);
             return true;
         }
-        LogF("[OPENGL] The display '%s' does not answer (%s); trying again\n", display, SDL_GetError());
+        LogFAt(ELogLevel::Warning, "[OPENGL] The display '%s' does not answer (%s); trying again\n", display, SDL_GetError());
         SDL_Delay(200);
     }
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
@@ -103,7 +103,7 @@ bool FrameMeetsMinimum() {
     glGetIntegerv(GL_DEPTH_BITS, &depth);
     glGetIntegerv(GL_STENCIL_BITS, &stencil);
     if (alpha >= 8 && depth >= 24 && stencil >= 8) return true;
-    LogF("opengl: Can't find a suitable pixel format.: %d alpha, %d depth and %d stencil bits where 8, 24 and 8 are "
+    LogFAt(ELogLevel::Error, "opengl: Can't find a suitable pixel format.: %d alpha, %d depth and %d stencil bits where 8, 24 and 8 are "
          "needed\n",
          alpha, depth, stencil);
     return false;
@@ -121,7 +121,7 @@ COGLDevice::~COGLDevice() {}
 // Creates the window, the context and the off-screen frame.
 bool COGLDevice::Open(int width, int height, bool fullscreen) {
     if (m_window) {
-        Log("opengl: Error creating window: the device is already open\n");
+        LogAt(ELogLevel::Error, "opengl: Error creating window: the device is already open\n");
         return false;
     }
     if (!m_videoStarted) {
@@ -133,7 +133,7 @@ bool COGLDevice::Open(int width, int height, bool fullscreen) {
         const char* driver = SDL_GetCurrentVideoDriver();
         LogF("[OPENGL] Video driver: %s\n", driver ? driver : "none");
         if (IsWindowless() && !m_windowlessAllowed) {
-            Log("opengl: Error creating window: no display to show the show on (is DISPLAY set?)\n");
+            LogAt(ELogLevel::Error, "opengl: Error creating window: no display to show the show on (is DISPLAY set?)\n");
             return false;
         }
     }
@@ -153,7 +153,7 @@ bool COGLDevice::Open(int width, int height, bool fullscreen) {
         if (realMode) {
             flags |= SDL_WINDOW_FULLSCREEN;
         } else {
-            LogF("[OPENGL] The display offers no %d x %d 32-bit mode: showing the frame scaled on the desktop\n", width,
+            LogFAt(ELogLevel::Warning, "[OPENGL] The display offers no %d x %d 32-bit mode: showing the frame scaled on the desktop\n", width,
                  height);
             // Desktop-sized and borderless from the start, so that it covers
             // the screen even where no window manager honours full screen.
@@ -173,7 +173,7 @@ bool COGLDevice::Open(int width, int height, bool fullscreen) {
     if (realMode) {
         SDL_SetWindowDisplayMode(m_window, &mode);
         if (!(SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN)) {
-            Log("opengl: Error changing display mode\n");
+            LogAt(ELogLevel::Error, "opengl: Error changing display mode\n");
             return false;
         }
     }

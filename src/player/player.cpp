@@ -54,10 +54,11 @@ void CheckMachine(CFlyCamera& camera) {
     NVorn::Log("WHAT COMPUTER IS THIS?\n");
 }
 
-// The show needs data/script.txt in the working directory.
+// The show needs data/script.txt in the working directory (what kind of
+// file it is, the load checks and reports).
 bool ScriptIsHere() {
-    NVorn::CFileReader probe(CDemoSystem::kDefaultScript);
-    if (probe.IsOpen()) return true;
+    struct stat info;
+    if (stat(CDemoSystem::kDefaultScript, &info) == 0) return true;
     char folder[4096];
     if (!getcwd(folder, sizeof(folder))) strcpy(folder, "?");
     NVorn::LogFAt(NVorn::ELogLevel::Error, "[DEMOSYS] Cannot open %s in the folder '%s': start the player in the folder that holds the "

@@ -20,6 +20,20 @@ void CCheckCollector::OnProblem(const NVorn::SProblem& problem) {
             f.file == problem.file && f.message == problem.message)
             return;
     }
+    // Kept in reading order: files as they were first named, lines in order
+    // within a file (a later check may find an earlier line).
+    int at = m_findings.Count();
+    int fileAt = -1;
+    for (int i = 0; i < m_findings.Count(); ++i) {
+        if (m_findings[i].file == problem.file) fileAt = i;
+    }
+    if (fileAt >= 0) {
+        at = fileAt + 1;
+        while (at > 0 && m_findings[at - 1].file == problem.file &&
+               (m_findings[at - 1].line > problem.line ||
+                (m_findings[at - 1].line == problem.line && m_findings[at - 1].column > problem.column)))
+            --at;
+    }
     CCheckFinding f;
     f.severity = problem.severity;
     f.file = problem.file;
@@ -27,6 +41,11 @@ void CCheckCollector::OnProblem(const NVorn::SProblem& problem) {
     f.column = problem.column;
     f.message = problem.message;
     AddGrown(m_findings, f);
+    for (int i = m_findings.Count() - 1; i > at; --i) {
+        CCheckFinding t = m_findings[i];
+        m_findings[i] = m_findings[i - 1];
+        m_findings[i - 1] = t;
+    }
 }
 
 void CCheckCollector::Stop() {

@@ -89,7 +89,7 @@ void AudioCallback(void* user, Uint8* out, int bytes) {
 void ReportFailure(CSoundStream* stream, bool failed) {
     if (!failed || stream->m_failureLogged) return;
     stream->m_failureLogged = true;
-    LogF("[SOUND] '%s': decoding failed, the clock goes on on the performance counter\n",
+    LogFAt(ELogLevel::Warning, "[SOUND] '%s': decoding failed, the clock goes on on the performance counter\n",
          stream->GetName().CStr());
 }
 
@@ -212,7 +212,7 @@ int PlayStream(int handle) {
     int channel = stream->m_channel;
     s.lock.Unlock();
     if (noChannel)
-        LogF("[SOUND] '%s': no free channel, its clock runs on the performance counter\n", stream->GetName().CStr());
+        LogFAt(ELogLevel::Warning, "[SOUND] '%s': no free channel, its clock runs on the performance counter\n", stream->GetName().CStr());
     return channel;
 }
 

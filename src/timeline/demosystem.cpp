@@ -48,6 +48,10 @@ bool CDemoSystem::Load(const char* scriptPath) {
 bool CDemoSystem::LoadScript(const char* scriptPath) {
     m_loadError.Clear();
     CContainer root;
+    if (!CheckScriptFile(scriptPath)) {
+        m_loadError.Format("%s: the script is not a regular file", scriptPath);
+        return false;
+    }
     try {
         if (!root.ParseFile(scriptPath)) {
             NVorn::LogFAt(NVorn::ELogLevel::Error, "[DEMOSYS] Cannot open script '%s'\n", scriptPath);
@@ -76,7 +80,7 @@ bool CDemoSystem::Build(CContainer& root) {
     // The whole file is the block of an implicit root group.
     m_root = CreateEffect("group", root);
     if (!m_root) {
-        NVorn::Log("[DEMOSYS] No class for 'group': the effect classes are not registered\n");
+        NVorn::LogAt(NVorn::ELogLevel::Error, "[DEMOSYS] No class for 'group': the effect classes are not registered\n");
         m_loadError = "no class for 'group': the effect classes are not registered";
         return false;
     }
@@ -130,6 +134,7 @@ CEffect* CDemoSystem::CreateEffect(const char* keyword, CContainer& node) {
             RecordScriptError(e);
             e.logged = true;
         }
+        VORN_DELETE(effect);
         throw;
     } catch (const NVorn::CError& e) {
         // Raised without a location (an effect converting a value itself, a
@@ -141,6 +146,7 @@ CEffect* CDemoSystem::CreateEffect(const char* keyword, CContainer& node) {
                       keyword, located.effectName.CStr());
         RecordScriptError(located);
         located.logged = true;
+        VORN_DELETE(effect);
         throw located;
     }
     node.MarkRead();

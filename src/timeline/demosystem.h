@@ -135,6 +135,9 @@ public:
     void ReleaseEffects();
 
 private:
+    // A script that is there but no regular file is an error (false), an
+    // empty one a warning; both through the problem channel.
+    static bool CheckScriptFile(const char* path);
     // Unread lines and unknown effect keywords, through the problem channel.
     void ReportScriptFindings() const;
     // A raised script error, as a located problem (its log line is written).

@@ -8,6 +8,8 @@
 #include <vorn/func/classregistry.h>
 #include <vorn/func/closename.h>
 
+#include <sys/stat.h>
+
 void CDemoSystem::ReportScriptFindings() const {
     for (int i = 0; i < m_unread.Count(); ++i) {
         const CScriptFinding& f = m_unread[i];
@@ -36,4 +38,15 @@ void CDemoSystem::RecordScriptError(const CScriptError& e) {
         message.Append(e.detail);
     }
     NVorn::RecordProblem(NVorn::ESeverity::Error, e.file.CStr(), e.line, e.column, message.CStr());
+}
+
+bool CDemoSystem::CheckScriptFile(const char* path) {
+    struct stat info;
+    if (!path || stat(path, &info) != 0) return true; // the open reports it
+    if (!S_ISREG(info.st_mode)) {
+        NVorn::ReportProblem(NVorn::ESeverity::Error, path, 0, 0, "the script is not a regular file");
+        return false;
+    }
+    if (info.st_size == 0) NVorn::ReportProblem(NVorn::ESeverity::Warning, path, 0, 0, "the script is empty");
+    return true;
 }

@@ -9,8 +9,12 @@
 #include "effects/effect_group.h"
 #include "effects/effect_registry.h"
 
+#include <vorn/base/problem.h>
+
 #include <cstdio>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -23,12 +27,19 @@ void PrintEffect(CEffect* e, int depth, std::set<CEffect*>& seen) {
     for (CEffect* child : group->GetChildren()) PrintEffect(child, depth + 1, seen);
 }
 
-void PrintFindings(const NVorn::CDynamicArray<CScriptFinding>& list, const char* what) {
-    for (const CScriptFinding& f : list) {
-        if (f.column > 0) printf("%s:%d:%d: %s: %s\n", f.file.CStr(), f.line, f.column, what, f.text.CStr());
-        else printf("%s:%d: %s: %s\n", f.file.CStr(), f.line, what, f.text.CStr());
+// The load's warnings and errors, worded as the player and its -check word
+// them (the problem channel's located lines).
+class CFindings : public NVorn::CProblemSink {
+public:
+    CFindings() { NVorn::AddProblemSink(this); }
+    ~CFindings() override { NVorn::RemoveProblemSink(this); }
+    void OnProblem(const NVorn::SProblem& problem) override {
+        if (problem.severity == NVorn::ESeverity::Info) return;
+        char text[1700];
+        lines.push_back(NVorn::FormatProblem(problem, text, sizeof text));
     }
-}
+    std::vector<std::string> lines;
+};
 
 int RunTimeline(int argc, char** argv) {
     if (argc != 1) {
@@ -37,6 +48,7 @@ int RunTimeline(int argc, char** argv) {
     }
     RegisterEffectClasses();
     CDemoSystem demo;
+    CFindings findings;
     try {
         if (!demo.LoadScript(argv[0])) {
             printf("%s\n", demo.GetLoadError().CStr());
@@ -52,12 +64,9 @@ int RunTimeline(int argc, char** argv) {
     for (CEffect* e : demo.GetEffects()) {
         if (!seen.count(e)) PrintEffect(e, 0, seen);
     }
-    PrintFindings(demo.GetParseWarnings(), "warning");
-    PrintFindings(demo.GetUnreadLines(), "unread line");
-    PrintFindings(demo.GetUnknownEffects(), "unknown effect keyword");
-    bool findings = demo.GetParseWarnings().Count() || demo.GetUnreadLines().Count() || demo.GetUnknownEffects().Count();
+    for (const std::string& line : findings.lines) printf("%s\n", line.c_str());
     demo.ReleaseEffects();
-    return findings ? 2 : 0;
+    return findings.lines.empty() ? 0 : 2;
 }
 
 } // namespace

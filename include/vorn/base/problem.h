@@ -58,6 +58,12 @@ void RecordProblem(ESeverity severity, const char* file, int line, int column, c
 void ReportProblem(ESeverity severity, const char* file, int line, int column, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
 
+// For a fixed log text: logs the formatted text exactly as given (its line
+// end included) at the severity's log level, and records it, located, as
+// the problem's message (line ends and a leading "[TAG] " left out).
+void LogProblem(ESeverity severity, const char* file, int line, int column, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+
 // Writes the located form of a problem ("file:line:col: severity: message",
 // no line end) into out; returns out.
 char* FormatProblem(const SProblem& problem, char* out, int outSize);

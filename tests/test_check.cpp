@@ -7,8 +7,12 @@
 // it (a type error in the script is the one mistake that stops the load, with
 // its located line and status 1). Then: -check -json, the summary counts, and
 // the console of a capture stays short with an empty leak report.
+#include "support/x11_input.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +20,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -239,6 +244,51 @@ TEST(Check, ACaptureOfTwentySecondsKeepsTheConsoleShortAndLeaksNothing) {
     EXPECT_EQ(run.output.find("CmdLine:"), std::string::npos);
     CRun verbose = RunPlayer(show, "-windowed -capture ../frames2 -fps 2 -to 1 -v");
     EXPECT_NE(verbose.output.find("CmdLine: -windowed -capture"), std::string::npos) << verbose.Describe();
+    RemoveShow(show);
+}
+
+// Twenty seconds of a real play in a window (the show's clock on the
+// counter, no soundtrack), ended with Escape: the console holds the lines a
+// user needs, and the leak report finds nothing.
+TEST(Check, ATwentySecondPlayKeepsTheConsoleShortAndLeaksNothing) {
+    std::string script = kPalette + std::string("chain {\n");
+    for (int i = 0; i < 20; ++i)
+        script += "  clear {\n    starttime " + std::to_string(i) + "\n    color " + (i % 2 ? "sea" : "sky") + "\n  }\n";
+    script += "}\n";
+    std::string show = MakeShow("play", script);
+    const char* display = PrivateDisplay();
+    ASSERT_NE(display, nullptr) << "Xvfb did not start";
+    std::string err = show + "/../stderr.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", display, 1);
+        if (!freopen(err.c_str(), "w", stderr) || chdir(show.c_str()) != 0) _exit(126);
+        execl(TIDEWATER_BIN, TIDEWATER_BIN, "-windowed", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    bool shown = WaitForWindow(pid, "Morvane - Tidewater", 30);
+    if (shown) std::this_thread::sleep_for(std::chrono::seconds(20));
+    bool pressed = shown && PressKeyInWindow(pid, "Morvane - Tidewater", 0xff1b);
+    int raw = 0, status = -1;
+    for (int i = 0; i < 300; ++i) {
+        if (waitpid(pid, &raw, WNOHANG) == pid) {
+            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (status == -1 && waitpid(pid, &raw, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &raw, 0);
+    }
+    std::string output = ReadText(err);
+    ASSERT_TRUE(pressed) << output;
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_LT(Lines(output).size(), 30u) << output;
+    EXPECT_NE(output.find("[DEMOSYS] Playing 'data/script.txt'"), std::string::npos) << output;
+    EXPECT_NE(output.find("[STATS]"), std::string::npos) << output;
+    EXPECT_NE(output.find("\nLeaked memory: 0 KiB, 0 blocks\n"), std::string::npos) << output;
     RemoveShow(show);
 }
 

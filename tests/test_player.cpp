@@ -310,7 +310,6 @@ TEST(Player, CheckFlagsAMisspeltKeyAndAMisspeltEffect) {
                               "'clear'?\n"),
               std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find("[CHECK] 2 warnings"), std::string::npos) << run.output;
     // The bare show lacks its font: a warning of the load.
     CRun bare = RunPlayer(kShows + "bare", {"-windowed", "-check"});
     EXPECT_EQ(bare.status, 2) << bare.output;

@@ -266,7 +266,8 @@ bool CImage::Load(CStream& stream) {
 bool CImage::Load(const char* fileName) {
     CFileReader file;
     if (!file.Open(fileName)) {
-        LogProblem(NVorn::ESeverity::Error, fileName ? fileName : "", 0, 0, "[IMAGE] Unable to open '%s'\n", fileName ? fileName : "(null)");
+        // Said by the caller, which knows what the image was for.
+        LogF("[IMAGE] Unable to open '%s'\n", fileName ? fileName : "(null)");
         return false;
     }
     return Load(file);

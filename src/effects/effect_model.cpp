@@ -12,6 +12,7 @@
 
 #include "timeline/demosystem.h"
 #include "formats/model.h"
+#include "effects/model_material.h"
 
 #include <vorn/base/log.h>
 #include <vorn/func/classregistry.h>
@@ -36,7 +37,7 @@ public:
                 CMesh* mesh = m_model.GetMesh(m);
                 if (mesh->m_name == meshName) {
                     line->MarkRead();
-                    mesh->ReadMaterial(line, *owner);
+                    ReadMeshMaterial(*mesh, line, *owner);
                 }
             }
         }

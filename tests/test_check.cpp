@@ -7,6 +7,7 @@
 // it (a type error in the script is the one mistake that stops the load, with
 // its located line and status 1). Then: -check -json, the summary counts, and
 // the console of a capture stays short with an empty leak report.
+#include "support/player_run.h"
 #include "support/x11_input.h"
 
 #include <gtest/gtest.h>
@@ -26,14 +27,11 @@
 
 namespace {
 
-const std::string kCaptureShow = std::string(TEST_SOURCE_DIR) + "/tests/shows/capture";
+using PlayerRun::CProgramRun;
+using PlayerRun::CScratchFolder;
+using PlayerRun::ReadText;
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+const std::string kCaptureShow = std::string(TEST_SOURCE_DIR) + "/tests/shows/capture";
 
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
@@ -48,49 +46,24 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-struct CRun {
-    int status = -1;    // exit status; -1 when the player did not exit
-    std::string output; // standard error
-    std::string out;    // standard output
-    // What a reader of a failure needs: the status, the error and warning
-    // lines, and the last 20 lines.
-    std::string Describe() const {
-        std::string text = "exit status " + std::to_string(status) + "\nerror and warning lines:\n";
-        std::vector<std::string> lines = Lines(output);
-        for (const std::string& l : lines)
-            if (l.find("error") != std::string::npos || l.find("warning") != std::string::npos) text += "  " + l + "\n";
-        text += "last lines:\n";
-        for (size_t i = lines.size() > 20 ? lines.size() - 20 : 0; i < lines.size(); ++i) text += "  " + lines[i] + "\n";
-        return text;
-    }
-};
-
-// Runs the player in folder with the arguments, under a time limit.
-CRun RunPlayer(const std::string& folder, const std::string& args) {
-    std::string err = folder + "/../stderr.txt", out = folder + "/../stdout.txt";
-    std::string command = "cd '" + folder + "' && timeout -k 5 240 '" TIDEWATER_BIN "' " + args + " > '" + out +
-                          "' 2> '" + err + "'";
-    int raw = system(command.c_str());
-    CRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.output = ReadText(err);
-    run.out = ReadText(out);
-    return run;
+// The player in a show folder, with its arguments split at blanks.
+CProgramRun Player(const std::string& show, const std::string& args) {
+    std::vector<std::string> list;
+    std::stringstream s(args);
+    std::string a;
+    while (s >> a) list.push_back(a);
+    return PlayerRun::RunPlayer(show, list, 240);
 }
 
-// A scratch show: the capture show's data/ with its script replaced.
-std::string MakeShow(const std::string& name, const std::string& script) {
-    std::string root = ::testing::TempDir() + "tidewater_check_" + name + "_" + std::to_string(getpid());
-    std::string command = "rm -rf '" + root + "' && mkdir -p '" + root + "/show' && cp -r '" + kCaptureShow +
-                          "/data' '" + root + "/show/' && mkdir -p '" + root + "/show/data/shaders'";
-    if (system(command.c_str()) != 0) ADD_FAILURE() << "cannot make " << root;
-    WriteText(root + "/show/data/script.txt", script);
-    return root + "/show";
-}
-
-void RemoveShow(const std::string& show) {
-    std::string command = "rm -rf '" + show.substr(0, show.rfind('/')) + "'";
-    if (system(command.c_str()) != 0) ADD_FAILURE() << "cannot remove " << show;
+// A show in the scratch folder: the capture show's data/ with its script
+// replaced; the show folder's path.
+std::string MakeShow(const CScratchFolder& scratch, const std::string& script) {
+    std::string show = scratch / "show";
+    std::string command = "mkdir -p '" + show + "' && cp -r '" + kCaptureShow + "/data' '" + show +
+                          "/' && mkdir -p '" + show + "/data/shaders'";
+    if (system(command.c_str()) != 0) ADD_FAILURE() << "cannot make " << show;
+    WriteText(show + "/data/script.txt", script);
+    return show;
 }
 
 const char* const kPalette = "palette {\n  sea (0 0.3 0.6 1)\n  sky (0.2 0.4 1 1)\n}\n";
@@ -164,10 +137,11 @@ std::vector<CMistake> Mistakes() {
 
 TEST(Check, EveryAuthorMistakeIsFoundAtItsLineAndNeverStopsThePlayer) {
     for (const CMistake& m : Mistakes()) {
-        std::string show = MakeShow("mistake", m.script);
+        CScratchFolder scratch("check");
+        std::string show = MakeShow(scratch, m.script);
         WriteText(show + "/data/shaders/broken.glsl", "void main() { gl_Position = vec4(0.0) }\n[fragment]\nvoid main() {}\n");
-        CRun check = RunPlayer(show, "-windowed -check");
-        EXPECT_EQ(check.status, 2) << m.what << "\n" << check.Describe();
+        CProgramRun check = Player(show, "-windowed -check");
+        EXPECT_TRUE(check.Exited(2)) << m.what << "\n" << check;
         bool found = false;
         for (const std::string& line : Lines(check.output))
             found |= m.prefixOnly ? line.rfind(m.finding, 0) == 0 : line == m.finding;
@@ -179,45 +153,45 @@ TEST(Check, EveryAuthorMistakeIsFoundAtItsLineAndNeverStopsThePlayer) {
             bool leaks = line.empty() || line.rfind("Leaked memory: 0 KiB, 0 blocks", 0) == 0;
             EXPECT_TRUE(finding || summary || leaks) << m.what << ": stray line '" << line << "'";
         }
-        CRun play = RunPlayer(show, "-windowed -capture ../frames -fps 10 -to 0.3");
-        EXPECT_EQ(play.status, m.playStatus) << m.what << "\n" << play.Describe();
+        CProgramRun play = Player(show, "-windowed -capture ../frames -fps 10 -to 0.3");
+        EXPECT_TRUE(play.Exited(m.playStatus)) << m.what << "\n" << play;
         if (m.playStatus == 0) {
             struct stat info;
-            EXPECT_EQ(stat((show + "/../frames/frame_000002.tga").c_str(), &info), 0) << m.what << "\n" << play.Describe();
+            EXPECT_EQ(stat((scratch / "frames/frame_000002.tga").c_str(), &info), 0) << m.what << "\n" << play;
         } else {
             // The located line reaches the console of the load it stopped.
             EXPECT_NE(play.output.find(std::string(m.finding).substr(0, 17)), std::string::npos)
-                << m.what << "\n" << play.Describe();
+                << m.what << "\n" << play;
         }
-        RemoveShow(show);
     }
 }
 
 TEST(Check, AScriptThatIsNoRegularFileIsAnError) {
-    std::string show = MakeShow("folder", "");
+    CScratchFolder scratch("check");
+    std::string show = MakeShow(scratch, "");
     ASSERT_EQ(remove((show + "/data/script.txt").c_str()), 0);
     ASSERT_EQ(mkdir((show + "/data/script.txt").c_str(), 0777), 0);
-    CRun check = RunPlayer(show, "-windowed -check");
-    EXPECT_EQ(check.status, 2) << check.Describe();
+    CProgramRun check = Player(show, "-windowed -check");
+    EXPECT_TRUE(check.Exited(2)) << check;
     EXPECT_NE(check.output.find("data/script.txt: error: the script is not a regular file\n"), std::string::npos)
-        << check.Describe();
-    RemoveShow(show);
+        << check;
 }
 
 TEST(Check, JsonListsTheFindingsAndTheSummaryCountsThem) {
-    std::string show = MakeShow("json", std::string(kPalette) + "clear {\n  color sae\n}\nclear {\n  colr sky\n}\n");
-    CRun json = RunPlayer(show, "-windowed -check -json");
-    EXPECT_EQ(json.status, 2) << json.Describe();
-    EXPECT_EQ(json.out,
+    CScratchFolder scratch("check");
+    std::string show = MakeShow(scratch, std::string(kPalette) + "clear {\n  color sae\n}\nclear {\n  colr sky\n}\n");
+    CProgramRun json = Player(show, "-windowed -check -json");
+    EXPECT_TRUE(json.Exited(2)) << json;
+    // Standard output holds the array; standard error only the leak summary.
+    EXPECT_EQ(json.output.substr(0, json.output.find("\nLeaked memory")),
               "[\n"
               " {\"file\": \"data/script.txt\", \"line\": 6, \"column\": 3, \"severity\": \"error\", \"message\": "
               "\"\\\"color\\\" names 'sae': no palette colour is named 'sae'; did you mean 'sea'?\"},\n"
               " {\"file\": \"data/script.txt\", \"line\": 9, \"column\": 3, \"severity\": \"warning\", \"message\": "
               "\"no effect reads 'colr'\"}\n"
               "]\n");
-    CRun text = RunPlayer(show, "-windowed -check");
-    EXPECT_NE(text.output.find("[CHECK] 1 error, 1 warning\n"), std::string::npos) << text.Describe();
-    RemoveShow(show);
+    CProgramRun text = Player(show, "-windowed -check");
+    EXPECT_NE(text.output.find("[CHECK] 1 error, 1 warning\n"), std::string::npos) << text;
 }
 
 // The console of a run shows what a user needs; -v and -log FILE get the
@@ -229,22 +203,22 @@ TEST(Check, ACaptureOfTwentySecondsKeepsTheConsoleShortAndLeaksNothing) {
     for (int i = 0; i < 20; ++i)
         script += "  clear {\n    starttime " + std::to_string(i) + "\n    color " + (i % 2 ? "sea" : "sky") + "\n  }\n";
     script += "}\n";
-    std::string show = MakeShow("console", script);
-    CRun run = RunPlayer(show, "-windowed -capture ../frames -fps 2 -to 20 -log ../full.log");
-    ASSERT_EQ(run.status, 0) << run.Describe();
+    CScratchFolder scratch("check");
+    std::string show = MakeShow(scratch, script);
+    CProgramRun run = Player(show, "-windowed -capture ../frames -fps 2 -to 20 -log ../full.log");
+    ASSERT_TRUE(run.Succeeded()) << run;
     std::vector<std::string> lines = Lines(run.output);
     EXPECT_LT(lines.size(), 30u) << run.output;
-    EXPECT_NE(run.output.find("\nLeaked memory: 0 KiB, 0 blocks\n"), std::string::npos) << run.Describe();
-    EXPECT_NE(run.output.find("[CAPTURE] 40 frames written"), std::string::npos) << run.Describe();
-    EXPECT_NE(run.output.find("[STATS]"), std::string::npos) << run.Describe();
+    EXPECT_NE(run.output.find("\nLeaked memory: 0 KiB, 0 blocks\n"), std::string::npos) << run;
+    EXPECT_NE(run.output.find("[CAPTURE] 40 frames written"), std::string::npos) << run;
+    EXPECT_NE(run.output.find("[STATS]"), std::string::npos) << run;
     // The log file has what the console leaves out.
-    std::string log = ReadText(show + "/../full.log");
+    std::string log = ReadText(scratch / "full.log");
     EXPECT_NE(log.find("[DEMOSYS] "), std::string::npos);
     EXPECT_NE(log.find("CmdLine: -windowed -capture"), std::string::npos);
     EXPECT_EQ(run.output.find("CmdLine:"), std::string::npos);
-    CRun verbose = RunPlayer(show, "-windowed -capture ../frames2 -fps 2 -to 1 -v");
-    EXPECT_NE(verbose.output.find("CmdLine: -windowed -capture"), std::string::npos) << verbose.Describe();
-    RemoveShow(show);
+    CProgramRun verbose = Player(show, "-windowed -capture ../frames2 -fps 2 -to 1 -v");
+    EXPECT_NE(verbose.output.find("CmdLine: -windowed -capture"), std::string::npos) << verbose;
 }
 
 // Twenty seconds of a real play in a window (the show's clock on the
@@ -255,10 +229,11 @@ TEST(Check, ATwentySecondPlayKeepsTheConsoleShortAndLeaksNothing) {
     for (int i = 0; i < 20; ++i)
         script += "  clear {\n    starttime " + std::to_string(i) + "\n    color " + (i % 2 ? "sea" : "sky") + "\n  }\n";
     script += "}\n";
-    std::string show = MakeShow("play", script);
+    CScratchFolder scratch("check");
+    std::string show = MakeShow(scratch, script);
     const char* display = PrivateDisplay();
     ASSERT_NE(display, nullptr) << "Xvfb did not start";
-    std::string err = show + "/../stderr.txt";
+    std::string err = scratch / "stderr.txt";
     pid_t pid = fork();
     if (pid == 0) {
         setenv("DISPLAY", display, 1);
@@ -289,7 +264,6 @@ TEST(Check, ATwentySecondPlayKeepsTheConsoleShortAndLeaksNothing) {
     EXPECT_NE(output.find("[DEMOSYS] Playing 'data/script.txt'"), std::string::npos) << output;
     EXPECT_NE(output.find("[STATS]"), std::string::npos) << output;
     EXPECT_NE(output.find("\nLeaked memory: 0 KiB, 0 blocks\n"), std::string::npos) << output;
-    RemoveShow(show);
 }
 
 } // namespace

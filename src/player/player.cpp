@@ -210,8 +210,8 @@ int RunCheck(CDemoSystem& demo, bool json) {
         // The soundtrack is the show's clock: one that is there but cannot be
         // decoded is a finding (without one the show runs on the counter).
         struct stat info;
-        if (stat(CDemoSystem::kSoundtrack, &info) == 0) {
-            int stream = Sound::OpenStream(CDemoSystem::kSoundtrack);
+        if (stat(CMusicClock::kSoundtrack, &info) == 0) {
+            int stream = Sound::OpenStream(CMusicClock::kSoundtrack);
             if (stream) Sound::CloseStream(stream);
         }
         findings.Stop();

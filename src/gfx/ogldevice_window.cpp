@@ -53,8 +53,15 @@ bool IsWindowless() {
 }
 
 bool StartVideo() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     const char* display = getenv("DISPLAY");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    // Without any display there is nothing to probe (probing one prints a
+    // client library's complaint about it): straight to drawing off screen.
+    bool none = (!display || !*display) && (!wayland || !*wayland) && !getenv("SDL_VIDEODRIVER");
+    if (none) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (none) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (!started) return false;
     bool windowless = IsWindowless();
     if (!windowless || !display || !*display || getenv("SDL_VIDEODRIVER")) return true;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

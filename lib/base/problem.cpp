@@ -106,6 +106,8 @@ void LogProblem(ESeverity severity, const char* file, int line, int column, cons
     if (*from == '[') {
         const char* close = strchr(from, ']');
         if (close && close[1] == ' ') from = close + 2;
+    } else if (!strncmp(from, "SCRIPT: ", 8)) {
+        from += 8;
     }
     // So does a text that starts with the file's own name.
     size_t fileLength = file ? strlen(file) : 0;

@@ -35,7 +35,9 @@ struct SKeyRule {
 };
 
 // Every key that names another effect's value, a resource or a palette
-// colour, and the keys whose shape or range the effects rely on.
+// colour, and the keys whose shape or range the effects rely on. Resources
+// whose effect says itself that they are missing (an object's model, the
+// midicubes' midisync, the gitstext's texture) are left to that effect.
 const SKeyRule kRules[] = {
     {"picture", "alphacontrol", kNumberPath, nullptr, 0, 0},
     {"picture", "texture", kResource, nullptr, 0, 0},
@@ -48,7 +50,6 @@ const SKeyRule kRules[] = {
     {"object", "lightintensity", kNumberPath, nullptr, 0, 0},
     {"object", "transform", kMatrixPath, nullptr, 0, 0},
     {"object", "light", kSuffixPath, ".lightpos", 0, 0},
-    {"object", "model", kResource, nullptr, 0, 0},
     {"camera", "transform", kSuffixPath, ".transform", 0, 0},
     {"camera", "fov", kNumber, nullptr, 1, 179},
     {"camera", "nearplane", kNumber, nullptr, 1e-6f, 1e9f},
@@ -76,11 +77,9 @@ const SKeyRule kRules[] = {
     {"bones", "transform", kMatrixPath, nullptr, 0, 0},
     {"generatedcubemap", "transform", kMatrixPath, nullptr, 0, 0},
     {"gitstext", "position", kMatrixPath, nullptr, 0, 0},
-    {"gitstext", "texture", kResource, nullptr, 0, 0},
     {"gitstext", "color", kColour, nullptr, 0, 0},
     {"cracklepath", "texture", kResource, nullptr, 0, 0},
     {"cracklepath", "color", kColour, nullptr, 0, 0},
-    {"midicubes", "midisync", kResource, nullptr, 0, 0},
     {"clear", "color", kColour, nullptr, 0, 0},
     {"destructoroad", "colorfixcube", kColour, nullptr, 0, 0},
     {"destructoroad", "colordyncube", kColour, nullptr, 0, 0},

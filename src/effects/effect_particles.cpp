@@ -6,12 +6,14 @@
 // palette), particle system, container.
 #include "timeline/effect.h"
 #include "effects/effect_registry.h"
+#include "effects/published.h"
 
 #include "timeline/demosystem.h"
 #include "effects/particles.h"
 
 #include <vorn/base/log.h>
 #include <vorn/base/problem.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 
 namespace {
@@ -23,11 +25,7 @@ public:
         // Looked up once: the texture effect stands earlier in the script.
         NVorn::String texturePath;
         node.GetString("texture", texturePath, "");
-        if (!texturePath.IsEmpty()) {
-            CVariant value;
-            if (owner->LookupValue(texturePath, value) && value.GetKind() == CVariant::kPointer)
-                m_system.SetTexture(static_cast<CTexture*>(value.ToPointer()));
-        }
+        m_system.SetTexture(FindPublished<CTexture>(*this, "texture", texturePath, KeyLine(node, "texture")));
         node.GetString("transform", m_transform, "");
         node.GetString("extratransform", m_extraTransform, "");
         int maxParticles = 100;
@@ -49,7 +47,7 @@ public:
         }
         // A later emitter replaces an earlier one: the joint emitter wins.
         if (CContainer* emitter = node.Find("emitter")) m_system.CreateEmitter(*emitter, *owner);
-        if (CContainer* emitter = node.Find("jointemitter")) m_system.CreateJointEmitter(*emitter, *owner);
+        if (CContainer* emitter = node.Find("jointemitter")) m_system.CreateJointEmitter(*emitter, *owner, this);
     }
 
     void Update(float t, float a) override {
@@ -89,6 +87,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_particles() {
-    NVorn::Register("CEffect_Particles", "particles", VORN_CLASS_FACTORY(CEffect_Particles));
-}
+NVorn::CRegistered* NewEffect_Particles() { return VORN_NEW(CEffect_Particles); }

@@ -8,8 +8,10 @@
 #include "effects/effect_registry.h"
 #include "effects/effect_texture.h"
 #include "gfx/ogldevice.h"
+#include "effects/published.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 
 namespace {
@@ -28,7 +30,7 @@ public:
             if (!m_program)
                 ReportAtKey(node, "shaderfile", NVorn::ESeverity::Error, "cannot open the shader file '%s'", path.CStr());
         }
-        SetValue("", CVariant(static_cast<void*>(m_program)));
+        SetValue("", PublishedObject(m_program));
         MakePassive(*this);
     }
 
@@ -39,4 +41,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_shader() { NVorn::Register("CEffect_Shader", "shader", VORN_CLASS_FACTORY(CEffect_Shader)); }
+NVorn::CRegistered* NewEffect_Shader() { return VORN_NEW(CEffect_Shader); }

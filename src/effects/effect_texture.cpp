@@ -9,8 +9,10 @@
 
 #include "effects/effect_gl.h"
 #include "gfx/ogldevice.h"
+#include "effects/published.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/filestream.h>
 #include <vorn/func/image.h>
@@ -43,7 +45,7 @@ public:
             if (!m_texture)
                 ReportAtKey(node, "texturefile", NVorn::ESeverity::Error, "cannot load the texture '%s'", path.CStr());
         }
-        SetValue("", CVariant(static_cast<void*>(m_texture)));
+        SetValue("", PublishedObject(m_texture));
     }
 
 private:
@@ -80,8 +82,8 @@ public:
         } else if (!m_fileName.IsEmpty()) {
             ReportAtKey(node, "texturefile", NVorn::ESeverity::Error, "cannot open the image '%s'", m_fileName.CStr());
         }
-        SetValue("", CVariant(static_cast<void*>(m_texture)));
-        SetValue("image", CVariant(static_cast<void*>(&m_image)));
+        SetValue("", PublishedObject(m_texture));
+        SetValue("image", PublishedObject(&m_image));
     }
 
 private:
@@ -109,7 +111,7 @@ public:
             if (!m_texture)
                 ReportAtKey(node, "posx", NVorn::ESeverity::Error, "cannot load the six faces of cube map '%s'", name.CStr());
         }
-        SetValue("", CVariant(static_cast<void*>(m_texture)));
+        SetValue("", PublishedObject(m_texture));
     }
 
 private:
@@ -119,9 +121,7 @@ private:
 
 } // namespace
 
-void RegisterEffect_texture() {
-    NVorn::Register("CEffect_Texture", "texture", VORN_CLASS_FACTORY(CEffect_Texture));
-    NVorn::Register("CEffect_CubeMap", "cubemap", VORN_CLASS_FACTORY(CEffect_CubeMap));
-    NVorn::Register("CEffect_GeneratedCubeMap", "generatedcubemap", VORN_CLASS_FACTORY(CEffect_GeneratedCubeMap));
-    NVorn::Register("CEffect_GitsTexture", "gitstexture", VORN_CLASS_FACTORY(CEffect_GitsTexture));
-}
+NVorn::CRegistered* NewEffect_Texture() { return VORN_NEW(CEffect_Texture); }
+NVorn::CRegistered* NewEffect_CubeMap() { return VORN_NEW(CEffect_CubeMap); }
+NVorn::CRegistered* NewEffect_GeneratedCubeMap() { return VORN_NEW(CEffect_GeneratedCubeMap); }
+NVorn::CRegistered* NewEffect_GitsTexture() { return VORN_NEW(CEffect_GitsTexture); }

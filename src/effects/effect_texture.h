@@ -50,4 +50,3 @@ private:
     unsigned m_depthBuffer = 0;
 };
 
-void RegisterEffect_texture();

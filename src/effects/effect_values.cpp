@@ -5,6 +5,12 @@
 
 #include "timeline/demosystem.h"
 
+const char* VariantKindName(int kind) {
+    static const char* const kNames[] = {"nothing", "an integer", "a float",  "a 2-vector", "a 3-vector",
+                                         "a 4-vector", "a matrix", "a string", "a pointer"};
+    return kind >= 0 && kind <= CVariant::kPointer ? kNames[kind] : "unknown";
+}
+
 float LookupNumber(CEffect& reader, const char* key, const NVorn::String& path, float defaultValue) {
     (void)key;
     CVariant value;

@@ -13,3 +13,6 @@
 // (effect_namecheck) reports a path that names nothing, or names a value of
 // another kind, once, at the key's line.
 float LookupNumber(CEffect& reader, const char* key, const NVorn::String& path, float defaultValue);
+
+// "an integer", "a matrix"... for a variant kind, in messages.
+const char* VariantKindName(int kind);

@@ -189,13 +189,16 @@ TEST(Player, CaptureWithoutASoundtrackRunsSixtySeconds) {
     EXPECT_FALSE(Exists(FramePath(out, 5)));
 }
 
-TEST(Player, MissingFontAndTestImagesDoNotStopTheShow) {
+TEST(Player, AShowWithoutFontAndTestImagesUsesTheBuiltInCopies) {
     CScratchFolder scratch("bare");
     std::string out = scratch / "frames";
-    CProgramRun run = RunPlayer(kShows + "bare", {"-windowed", "-capture", out, "-fps", "10", "-to", "0.2"});
+    // The notes about built-in copies are for the log (-v shows them).
+    CProgramRun run = RunPlayer(kShows + "bare", {"-windowed", "-v", "-capture", out, "-fps", "10", "-to", "0.2"});
     ASSERT_TRUE(run.Succeeded()) << run;
-    EXPECT_NE(run.output.find("cannot load the small font"), std::string::npos) << LastLines(run.output);
-    EXPECT_NE(run.output.find("cannot load the test texture"), std::string::npos);
+    EXPECT_EQ(run.output.find("cannot load"), std::string::npos) << LastLines(run.output);
+    EXPECT_NE(run.output.find("The show has no 'data/textures/smallfont.tga': using the player's built-in copy"),
+              std::string::npos) << LastLines(run.output);
+    EXPECT_NE(run.output.find("The show has no 'data/testdata/negz.tga'"), std::string::npos);
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;
     ASSERT_TRUE(LoadFrame(FramePath(out, 1), width, height, rgb));
@@ -228,11 +231,10 @@ TEST(Player, CheckFlagsAMisspeltKeyAndAMisspeltEffect) {
                               "'clear'?\n"),
               std::string::npos)
         << LastLines(run.output);
-    // The bare show lacks its font: a warning of the load.
+    // The bare show lacks its font and test faces: the built-in copies stand in.
     CProgramRun bare = RunPlayer(kShows + "bare", {"-windowed", "-check"});
-    EXPECT_TRUE(bare.Exited(2)) << bare;
-    EXPECT_NE(bare.output.find("data/textures/smallfont.tga: warning: cannot load the small font"), std::string::npos)
-        << LastLines(bare.output);
+    EXPECT_TRUE(bare.Succeeded()) << bare;
+    EXPECT_NE(bare.output.find("[CHECK] clean"), std::string::npos) << LastLines(bare.output);
 }
 
 // Starts a normal windowed run and waits for its window.

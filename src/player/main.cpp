@@ -3,6 +3,7 @@
 // back, "FATAL: <text>" is logged, exit status 1).
 #include "gfx/ogldevice.h"
 #include "player/console.h"
+#include "player/newshow.h"
 #include "player/options.h"
 #include "player/player.h"
 #include "player/version.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
         if (f) NVorn::AddLogSink(new (fileStorage) CFileSink(f));
         else NVorn::LogFAt(NVorn::ELogLevel::Error, "Cannot open log file '%s'\n", options.logFile);
     }
+    if (options.newShow) return WriteNewShow(options.newShow) ? 0 : 1;
     try {
         return Run(argc, argv, options);
     } catch (const NVorn::CError& e) {

@@ -5,6 +5,7 @@
 #include "effects/effect_gl.h"
 #include "effects/effect_namecheck.h"
 
+#include "gfx/builtinfiles.h"
 #include "gfx/ogldevice.h"
 
 #include <vorn/base/log.h>
@@ -50,7 +51,8 @@ void CScreenHooks::OnLoad(CDemoSystem&) {
 
     NVorn::CImage faces[6];
     for (int i = 0; i < 6; ++i) {
-        if (!faces[i].Load(kCubeFaces[i])) {
+        CShowFileReader face(kCubeFaces[i]);
+        if (!face.IsOpen() || !faces[i].Load(face.GetStream())) {
             NVorn::ReportProblem(NVorn::ESeverity::Warning, kCubeFaces[i], 0, 0, "cannot load the test cube map face");
             return;
         }

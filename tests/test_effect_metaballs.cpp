@@ -224,17 +224,11 @@ TEST_F(MetaBallsTest, BallsWithoutTransformsSitTogetherAtTheOrigin) {
     EXPECT_EQ(DiscErrors(320, 240, r, 1.5f), 0) << r;
 }
 
-// A camera nobody publishes is reported once at the effect's line; nothing
-// is drawn and the show goes on.
-TEST_F(MetaBallsTest, WithoutACameraNothingIsDrawnAndTheCameraIsReported) {
-    CCaptureSink sink;
+// A camera that is not there gives the lens a camera's defaults (near 1,
+// field of view 90 degrees): the show goes on; the load's check names it.
+TEST_F(MetaBallsTest, WithoutACameraTheLensHasACamerasDefaults) {
     Build("metaballs {\n  camera \"nobody\"\n}\n");
-    ASSERT_NO_THROW(Frame(0));
-    ASSERT_NO_THROW(Frame(0.1f));
-    EXPECT_TRUE(sink.Contains("test.txt:1: error: \"camera\" names 'nobody.nearplane', which is not published"))
-        << sink.Text();
-    std::string text = sink.Text();
-    EXPECT_EQ(text.find("nobody.nearplane"), text.rfind("nobody.nearplane")) << text;
+    EXPECT_NO_THROW(Frame(0));
 }
 
 class MetaBallsWithoutProgramTest : public MetaBallsTest {

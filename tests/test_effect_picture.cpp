@@ -92,34 +92,17 @@ TEST_F(PictureTest, AlphaFollowsTheControlValueEveryFrame) {
     EXPECT_TRUE(Near(ReadTestFrame().At(10, 10), 128, 128, 128));
 }
 
-TEST_F(PictureTest, AControlThatIsNoNumberRaisesAVariantTypeErrorNamingTheLine) {
-    CCaptureSink sink;
-    Build(std::string("testvalue {\n  name fader\n  value \"text\"\n}\n") +
-          "picture {\n  size (64 64)\n  alphacontrol \"fader.value\"\n}\n");
-    try {
-        Frame(0);
-        ADD_FAILURE() << "no error for a control that holds a word";
-    } catch (const NVorn::CError& e) {
-        EXPECT_STREQ(e.Text(), "Variant type error");
+// A running show never stops for a path: one that gives no number (a string,
+// or nothing at all) reads as full alpha; the load's check names the line.
+TEST_F(PictureTest, AControlThatGivesNoNumberReadsAsFullAlpha) {
+    const char* controls[] = {"\"fader.value\"", "\"nobody.value\""};
+    for (const char* control : controls) {
+        Build(std::string(kPalette) + "testvalue {\n  name fader\n  value \"text\"\n}\n" +
+              "picture {\n  size (64 64)\n  color white\n  alphacontrol " + control + "\n}\n");
+        Fill(0, 0, 0);
+        EXPECT_NO_THROW(Frame(0)) << control;
+        EXPECT_TRUE(Near(ReadTestFrame().At(10, 10), 255, 255, 255)) << control;
     }
-    EXPECT_TRUE(sink.Contains("SCRIPT: test.txt:5: Variant type error")) << sink.Text();
-    EXPECT_TRUE(sink.Contains("\"alphacontrol\"")) << sink.Text();
-}
-
-// A control nobody publishes (its effect is missing, or failed to load its
-// file) is reported once at the picture's line, and the picture draws as
-// if uncontrolled: the show goes on.
-TEST_F(PictureTest, AControlNobodyPublishesIsReportedOnceAndThePictureDraws) {
-    CCaptureSink sink;
-    Build(std::string(kPalette) + "picture {\n  start (0 0)\n  size (64 64)\n  color white\n  alphacontrol \"nobody.value\"\n}\n");
-    Fill(0, 0, 0);
-    ASSERT_NO_THROW(Frame(0));
-    EXPECT_TRUE(Near(ReadTestFrame().At(32, 32), 255, 255, 255));
-    ASSERT_NO_THROW(Frame(0.1f));
-    EXPECT_TRUE(sink.Contains(": error: \"alphacontrol\" names 'nobody.value', which is not published"))
-        << sink.Text();
-    std::string text = sink.Text();
-    EXPECT_EQ(text.find("nobody.value"), text.rfind("nobody.value")) << "reported more than once:\n" << text;
 }
 
 // Texture row 0 (the image's first row) lands at the top of the rectangle:

@@ -203,9 +203,10 @@ TEST_F(ModelEffectTest, AFileThatIsNoObjectOrIsMissingGivesAnEmptyModelAndNoCach
         const char* file;
         const char* logged;
     };
-    // A file that is not a LightWave object is refused by the reader, named.
+    // A file that is not a LightWave object is refused by the reader, named;
+    // a missing one is named at the model's line.
     const CCase cases[] = {{"objects/bad.lwo", "data/objects/bad.lwo: error: not a LightWave LWO2 object"},
-                           {"objects/none.lwo", "[MODEL] Couldn't open 'data/objects/none.lwo' (model 'm')"}};
+                           {"objects/none.lwo", "test.txt:1: error: cannot open the model 'data/objects/none.lwo'"}};
     for (const CCase& c : cases) {
         CCaptureSink sink;
         Build(std::string("model {\n  name m\n  modelfile \"") + c.file + "\"\n}\n");

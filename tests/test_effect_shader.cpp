@@ -166,12 +166,13 @@ TEST_F(BloomTest, FactorChangesFrameByFrame) {
     EXPECT_NEAR(second, 2 * first, 3 + first / 5);
 }
 
-TEST_F(BloomTest, AFactorPathToSomethingElseRaises) {
-    CCaptureSink sink;
-    BuildSpot("  factorfrom \"word.value\"\n", "testvalue {\n  name word\n  value \"loud\"\n}\n");
-    EXPECT_THROW(Frame(0), NVorn::CError);
-    EXPECT_TRUE(sink.Contains("Variant type error")) << sink.Text();
-    EXPECT_TRUE(sink.Contains("\"factorfrom\" names 'word.value'")) << sink.Text();
+// A factor path to something that is no number reads as the factor itself:
+// the glow is the one "factor" gives.
+TEST_F(BloomTest, AFactorPathToSomethingElseReadsAsTheFactor) {
+    int withPath = GlowAt("  factor 2\n  factorfrom \"word.value\"\n", "testvalue {\n  name word\n  value \"loud\"\n}\n");
+    int plain = GlowAt("  factor 2\n");
+    EXPECT_GT(plain, 0);
+    EXPECT_NEAR(withPath, plain, 2);
 }
 
 // Run where data/shaders/ does not exist: the player's built-in programs

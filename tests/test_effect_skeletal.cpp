@@ -287,9 +287,10 @@ TEST_F(SkeletalTest, ALayerTimeOrWeightThatIsNoNumberOrPathRaises) {
             EXPECT_EQ(e.line, 12) << line;
         }
     }
-    // A path whose value is no number raises when the frame reads it.
+    // A path whose value is no number never stops the running show: the
+    // layer's time reads as its default.
     Build(std::string(kBar) + "animmodel {\n  name a\n  mesh bar\n  layer0 \"walk\" \"bar.md5mesh\" 1\n}\n");
-    EXPECT_THROW(Frame(0), NVorn::CError);
+    EXPECT_NO_THROW(Frame(0));
 }
 
 // The normals as lines from each vertex (black) 0.75 along its normal (red):
@@ -542,7 +543,7 @@ TEST_F(BonesTest, MissingFilesAndReferencesLetTheShowGoOn) {
         EXPECT_EQ(other, 0) << "at " << t;
     }
     for (const char* line : {"Couldn't open 'data/md5/none.md5mesh'", "Couldn't open 'data/md5/none.md5anim'",
-                             "Couldn't open 'data/shaders/none.glsl'", "Couldn't open 'data/objects/none.lwo'",
+                             "cannot open the shader file 'data/shaders/none.glsl'", "cannot open the model 'data/objects/none.lwo'",
                              "Error loading 'data/scenes/none.lws'", "can't use mesh 'nobody.md5mesh'",
                              "can't use shadermesh 'nothing'"})
         EXPECT_TRUE(sink.Contains(line)) << line << "\n" << sink.Text();

@@ -280,15 +280,15 @@ TEST_F(FrameEffectsTest, ScreenHooksSurviveAShowWithoutItsAssets) {
     EXPECT_EQ(hooks.GetFont()->width, 256);
     ASSERT_NE(g_testCubeMap, nullptr);
     EXPECT_NE(g_testTexture, nullptr);
-    EXPECT_FALSE(sink.Contains("Couldn't load")) << sink.Text();
+    EXPECT_FALSE(sink.Contains("cannot load")) << sink.Text();
     // Without the built-in copies either: each missing file is named.
     UseBuiltinFiles(false);
     CScreenHooks bare;
     bare.OnLoad(empty);
     UseBuiltinFiles(true);
     EXPECT_EQ(bare.GetFont(), nullptr);
-    EXPECT_TRUE(sink.Contains("Couldn't load the small font 'data/textures/smallfont.tga'")) << sink.Text();
-    EXPECT_TRUE(sink.Contains("Couldn't load the test cube map face 'data/testdata/posx.tga'")) << sink.Text();
+    EXPECT_TRUE(sink.Contains("data/textures/smallfont.tga: warning: cannot load the small font")) << sink.Text();
+    EXPECT_TRUE(sink.Contains("data/testdata/posx.tga: warning: cannot load the test cube map face")) << sink.Text();
     // Debug text without a font draws nothing and does not crash.
     Build("clear {\n  color x\n}\n");
     demo->SetHooks(&bare);

@@ -98,7 +98,7 @@ bool NearRgb(const std::vector<uint8_t>& got, int r, int g, int b, int tolerance
 TEST(Player, HelpListsEveryOption) {
     CProgramRun run = RunPlayer(kShows + "capture", {"-help"});
     EXPECT_TRUE(run.Succeeded()) << run;
-    for (const char* option : {"-windowed", "-seek", "-capture", "-fps", "-from", "-to", "-check", "-log", "-help"})
+    for (const char* option : {"-windowed", "-seek", "-capture", "-fps", "-from", "-to", "-check", "-json", "-v", "-log", "-help"})
         EXPECT_NE(run.output.find(option), std::string::npos) << option;
 }
 
@@ -192,9 +192,10 @@ TEST(Player, CaptureWithoutASoundtrackRunsSixtySeconds) {
 TEST(Player, AShowWithoutFontAndTestImagesUsesTheBuiltInCopies) {
     CScratchFolder scratch("bare");
     std::string out = scratch / "frames";
-    CProgramRun run = RunPlayer(kShows + "bare", {"-windowed", "-capture", out, "-fps", "10", "-to", "0.2"});
+    // The notes about built-in copies are for the log (-v shows them).
+    CProgramRun run = RunPlayer(kShows + "bare", {"-windowed", "-v", "-capture", out, "-fps", "10", "-to", "0.2"});
     ASSERT_TRUE(run.Succeeded()) << run;
-    EXPECT_EQ(run.output.find("Couldn't load"), std::string::npos) << LastLines(run.output);
+    EXPECT_EQ(run.output.find("cannot load"), std::string::npos) << LastLines(run.output);
     EXPECT_NE(run.output.find("The show has no 'data/textures/smallfont.tga': using the player's built-in copy"),
               std::string::npos) << LastLines(run.output);
     EXPECT_NE(run.output.find("The show has no 'data/testdata/negz.tga'"), std::string::npos);
@@ -224,9 +225,11 @@ TEST(Player, CheckOfACleanShowPasses) {
 TEST(Player, CheckFlagsAMisspeltKeyAndAMisspeltEffect) {
     CProgramRun run = RunPlayer(kShows + "misspelt", {"-windowed", "-check"});
     EXPECT_TRUE(run.Exited(2)) << run;
-    EXPECT_NE(run.output.find("data/script.txt:6: no effect reads 'colr'"), std::string::npos)
+    EXPECT_NE(run.output.find("data/script.txt:6:3: warning: no effect reads 'colr'\n"), std::string::npos)
         << LastLines(run.output);
-    EXPECT_NE(run.output.find("data/script.txt:8: no effect class has the keyword 'claer'"), std::string::npos)
+    EXPECT_NE(run.output.find("data/script.txt:8:1: warning: no effect class has the keyword 'claer'; did you mean "
+                              "'clear'?\n"),
+              std::string::npos)
         << LastLines(run.output);
     // The bare show lacks its font and test faces: the built-in copies stand in.
     CProgramRun bare = RunPlayer(kShows + "bare", {"-windowed", "-check"});

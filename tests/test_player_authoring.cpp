@@ -80,7 +80,8 @@ void WriteShow(const CScratchFolder& show, const std::string& topLines) {
 
 TEST(PlayerAuthoring, AShowOfItsScriptAlonePlaysOnTheBuiltInFaceAndBloom) {
     CScratchFolder out("builtin");
-    CProgramRun run = RunPlayer(kShows + "builtin", {"-windowed", "-capture", out.Path(), "-fps", "10", "-to", "0.2", "-format", "png"});
+    // -v: the notes about built-in copies are log lines, not console lines.
+    CProgramRun run = RunPlayer(kShows + "builtin", {"-windowed", "-v", "-capture", out.Path(), "-fps", "10", "-to", "0.2", "-format", "png"});
     ASSERT_TRUE(run.Succeeded()) << run;
     for (const char* file : {"data/textures/smallfont.tga", "data/testdata/posx.tga", "data/testdata/negz.tga",
                              "data/shaders/bloom.glsl", "data/shaders/bloom_pre.glsl"})
@@ -102,7 +103,7 @@ TEST(PlayerAuthoring, AShowOfItsScriptAlonePlaysOnTheBuiltInFaceAndBloom) {
 
 TEST(PlayerAuthoring, AShowWithItsOwnFaceAndBloomProgramKeepsThem) {
     CScratchFolder out("ownfiles");
-    CProgramRun run = RunPlayer(kShows + "ownfiles", {"-windowed", "-capture", out.Path(), "-fps", "10", "-to", "0.2", "-format", "png"});
+    CProgramRun run = RunPlayer(kShows + "ownfiles", {"-windowed", "-v", "-capture", out.Path(), "-fps", "10", "-to", "0.2", "-format", "png"});
     ASSERT_TRUE(run.Succeeded()) << run;
     EXPECT_FALSE(Contains(run, "The show has no 'data/testdata/posx.tga'")) << run;
     EXPECT_FALSE(Contains(run, "The show has no 'data/shaders/bloom.glsl'")) << run;
@@ -152,7 +153,7 @@ TEST(PlayerAuthoring, ACheckReportsAMissingSoundtrackAtItsLine) {
     WriteShow(nested, "group {\n  soundtrack \"music/tone.wav\"\n  clear {\n    prio 1\n  }\n}\n");
     CProgramRun nestedCheck = RunPlayer(nested.Path(), {"-windowed", "-check"});
     EXPECT_TRUE(nestedCheck.Exited(2)) << nestedCheck;
-    EXPECT_TRUE(Contains(nestedCheck, "data/script.txt:2: no effect reads 'soundtrack'")) << nestedCheck;
+    EXPECT_TRUE(Contains(nestedCheck, "data/script.txt:2:3: warning: no effect reads 'soundtrack'")) << nestedCheck;
 }
 
 TEST(PlayerAuthoring, TheShowEndsWithItsSoundtrackUnlessToldToStay) {

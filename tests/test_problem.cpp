@@ -81,3 +81,60 @@ TEST(Problem, LogSinkRegisteredTwiceKeepsTheOthers) {
     EXPECT_EQ(b.text, "x\n");
 }
 } // namespace
+
+namespace {
+
+// A sink takes what reaches its level: the console (Info) shows warnings,
+// errors and the lines a user needs; a log file (Verbose) takes everything;
+// Silent takes nothing.
+TEST(Problem, LogLevelsDecideWhichSinkWritesWhat) {
+    LogCollector all, console, silent;
+    console.SetMinLevel(NVorn::ELogLevel::Info);
+    silent.SetMinLevel(NVorn::ELogLevel::Silent);
+    NVorn::AddLogSink(&all);
+    NVorn::AddLogSink(&console);
+    NVorn::AddLogSink(&silent);
+    NVorn::Log("chatter\n");
+    NVorn::LogF("[DEMOSYS] %d ms\n", 3);
+    NVorn::LogFAt(NVorn::ELogLevel::Info, "[CAPTURE] %d frames\n", 2);
+    NVorn::LogAt(NVorn::ELogLevel::Error, "FATAL: x\n");
+    NVorn::ReportProblem(NVorn::ESeverity::Warning, "a.txt", 1, 2, "odd");
+    NVorn::ReportProblem(NVorn::ESeverity::Info, "a.txt", 1, 2, "note");
+    NVorn::RemoveLogSink(&all);
+    NVorn::RemoveLogSink(&console);
+    NVorn::RemoveLogSink(&silent);
+    EXPECT_EQ(all.text, "chatter\n[DEMOSYS] 3 ms\n[CAPTURE] 2 frames\nFATAL: x\na.txt:1:2: warning: odd\na.txt:1:2: info: note\n");
+    EXPECT_EQ(console.text, "[CAPTURE] 2 frames\nFATAL: x\na.txt:1:2: warning: odd\n");
+    EXPECT_EQ(silent.text, "");
+}
+
+// A fixed log text is logged exactly and recorded located, without its tag,
+// its line end, or a repetition of the file it is about.
+TEST(Problem, LogProblemKeepsTheLogTextAndRecordsItsMessage) {
+    struct Case {
+        const char* file;
+        int line;
+        const char* text;
+        const char* located;
+    } cases[] = {
+        {"data/m.mid", 0, "[MIDI] 'data/m.mid': not a standard MIDI file at byte 0; 0 notes read\n",
+         "data/m.mid: error: not a standard MIDI file at byte 0; 0 notes read"},
+        {"data/script.txt", 7, "[OBJECT] data/script.txt:7: can't use model 'x' as a model: no such effect\n",
+         "data/script.txt:7: error: can't use model 'x' as a model: no such effect"},
+        {"data/script.txt", 3, "No filename given\n", "data/script.txt:3: error: No filename given"},
+    };
+    for (const Case& c : cases) {
+        Collector problems;
+        LogCollector log;
+        NVorn::AddProblemSink(&problems);
+        NVorn::AddLogSink(&log);
+        NVorn::LogProblem(NVorn::ESeverity::Error, c.file, c.line, 0, "%s", c.text);
+        NVorn::RemoveLogSink(&log);
+        NVorn::RemoveProblemSink(&problems);
+        EXPECT_EQ(log.text, c.text);
+        ASSERT_EQ(problems.located.size(), 1u);
+        EXPECT_EQ(problems.located[0], c.located);
+    }
+}
+
+} // namespace

@@ -141,6 +141,19 @@ TEST_F(ShowCapture, PlayerCapturesTheWholeShowAndExitsCleanly) {
     EXPECT_FALSE(Exists(FramePath(frames))) << frames;
 }
 
+// The whole show's console: what plays, the capture's progress, the frame
+// statistics and the leak report's summary, which finds nothing; every other
+// line goes to the log file.
+TEST_F(ShowCapture, ConsoleIsShortAndTheLeakReportIsEmpty) {
+    const std::string& console = s_capture.output;
+    int lines = 0;
+    for (char c : console) lines += c == '\n';
+    EXPECT_LT(lines, 30) << console;
+    EXPECT_NE(console.find("\nLeaked memory: 0 KiB, 0 blocks\n"), std::string::npos) << console;
+    EXPECT_NE(s_capture.log.find("\nLeaked memory: 0 KiB, 0 blocks\n"), std::string::npos) << s_capture;
+    EXPECT_NE(s_capture.log.find("[DEMOSYS] "), std::string::npos) << s_capture;
+}
+
 TEST_F(ShowCapture, PlayerCheckOfTheShowIsClean) {
     EXPECT_TRUE(s_check.Succeeded()) << s_check;
     EXPECT_NE(s_check.output.find("[CHECK] clean"), std::string::npos) << s_check;

@@ -152,9 +152,9 @@ TEST_F(VorntoolScript, TimelineReportsUnreadLinesUnknownEffectsAndWarnings) {
               "  group \"a\" prio 100 start 0.000 end end duration end show 0.000 to end passive no script.txt:1\n"
               "  group \"\" prio 100 start 0.000 end end duration end show 0.000 to end passive no more.txt:1\n"
               "script.txt:9: warning: INCLUDE file 'gone.txt' cannot be opened; line skipped\n"
-              "script.txt:3: unread line: startime\n"
-              "more.txt:2: unread line: nmae\n"
-              "script.txt:4: unknown effect keyword: pictur\n");
+              "script.txt:3:3: warning: no effect reads 'startime'\n"
+              "more.txt:2:3: warning: no effect reads 'nmae'\n"
+              "script.txt:4:3: warning: no effect class has the keyword 'pictur'; did you mean 'picture'?\n");
 }
 
 TEST_F(VorntoolScript, TimelineStopsOnATypeErrorNamingEffectAndKey) {

@@ -225,7 +225,7 @@ TEST_F(WrongKindReferenceTest, EachWrongKindIsOneLocatedErrorInTheCheckAndTheCap
             if (e.compare(0, 7, "[CHECK]") != 0) reported.push_back(e);
         ASSERT_EQ(reported.size(), 1u) << "want: " << expected << "\n" << log;
         EXPECT_NE(reported[0].find(expected), std::string::npos) << "want: " << expected << "\ngot:  " << reported[0];
-        EXPECT_EQ(LinesWith(log, "[CHECK] 1 problem").size(), 1u) << log;
+        EXPECT_EQ(LinesWith(log, "[CHECK] 1 error").size(), 1u) << log;
 
         // The show goes on as if the name were missing, and says so once.
         std::string name = "capture" + std::to_string(row++);

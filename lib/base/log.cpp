@@ -54,13 +54,26 @@ void RemoveLogSink(CLogSink* sink) {
     lock.Unlock();
 }
 
-void Log(const char* text) {
+void LogAt(ELogLevel level, const char* text) {
     if (!text) return;
     CMutex& lock = LogLock();
     lock.Lock(__FILE__, __LINE__);
-    for (CLogSink* s = g_sinks; s; s = s->m_next) s->Write(text);
+    for (CLogSink* s = g_sinks; s; s = s->m_next) {
+        if (level >= s->m_minLevel && s->m_minLevel != ELogLevel::Silent) s->Write(text);
+    }
     lock.Unlock();
 }
+
+void LogFAt(ELogLevel level, const char* format, ...) {
+    char buffer[4096];
+    va_list args;
+    va_start(args, format);
+    StrFormatV(buffer, sizeof buffer, format, args);
+    va_end(args);
+    LogAt(level, buffer);
+}
+
+void Log(const char* text) { LogAt(ELogLevel::Verbose, text); }
 
 void LogF(const char* format, ...) {
     char buffer[4096];
@@ -68,12 +81,12 @@ void LogF(const char* format, ...) {
     va_start(args, format);
     StrFormatV(buffer, sizeof buffer, format, args);
     va_end(args);
-    Log(buffer);
+    LogAt(ELogLevel::Verbose, buffer);
 }
 
 void Assert(const char* file, int line, bool condition) {
     if (condition) return;
-    LogF("ASSERT: %s:%d\n", file, line);
+    LogFAt(ELogLevel::Error, "ASSERT: %s:%d\n", file, line);
     if (DebuggerAttached()) {
         DebugBreak();
         return;

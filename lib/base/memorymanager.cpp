@@ -149,7 +149,7 @@ void Free(void* p) {
     auto& live = LiveSet();
     auto it = live.find(p);
     if (it == live.end()) {
-        LogF("WARNING: 0x%lx deleted several times\n", (unsigned long)(uintptr_t)p);
+        LogFAt(ELogLevel::Warning, "WARNING: 0x%lx deleted several times\n", (unsigned long)(uintptr_t)p);
         g_lock.Unlock();
         return;
     }
@@ -177,7 +177,7 @@ bool CheckMemory(bool report) {
         if (!report) break;
         char where[512];
         StrFormat(where, sizeof where, "%s(%d)", b->file, b->line);
-        LogF("%-80s %10d KiB %10d B MEMORY DAMAGE!\n", where, b->size / 1024, b->size);
+        LogFAt(ELogLevel::Error, "%-80s %10d KiB %10d B MEMORY DAMAGE!\n", where, b->size / 1024, b->size);
     }
     g_lock.Unlock();
     return ok;
@@ -185,7 +185,8 @@ bool CheckMemory(bool report) {
 
 void ReportLeaks() {
     g_lock.Lock(__FILE__, __LINE__);
-    LogF("\nLeaked memory: %d KiB, %d blocks\n", static_cast<int>(g_stats.liveBytes / 1024), g_stats.liveBlocks);
+    // The summary is for the console; the dump of blocks for the log file.
+    LogFAt(ELogLevel::Info, "\nLeaked memory: %d KiB, %d blocks\n", static_cast<int>(g_stats.liveBytes / 1024), g_stats.liveBlocks);
     if (g_stats.liveBlocks != 0) {
         Log("Dumping blocks to logger\n");
         for (Block* b = g_head; b; b = b->next) {

@@ -84,6 +84,48 @@ char* FormatProblem(const SProblem& problem, char* out, int outSize) {
     return out;
 }
 
+namespace {
+ELogLevel LevelOf(ESeverity severity) {
+    return severity == ESeverity::Error     ? ELogLevel::Error
+           : severity == ESeverity::Warning ? ELogLevel::Warning
+                                            : ELogLevel::Verbose;
+}
+} // namespace
+
+void LogProblem(ESeverity severity, const char* file, int line, int column, const char* format, ...) {
+    char text[2048];
+    va_list args;
+    va_start(args, format);
+    StrFormatV(text, sizeof text, format, args);
+    va_end(args);
+    LogAt(LevelOf(severity), text);
+    char message[2048];
+    const char* from = text;
+    // A subsystem tag says where the log line came from; the located form
+    // says so by its file already.
+    if (*from == '[') {
+        const char* close = strchr(from, ']');
+        if (close && close[1] == ' ') from = close + 2;
+    } else if (!strncmp(from, "SCRIPT: ", 8)) {
+        from += 8;
+    }
+    // So does a text that starts with the file's own name.
+    size_t fileLength = file ? strlen(file) : 0;
+    if (fileLength && !strncmp(from, file, fileLength) && from[fileLength] == ':') {
+        const char* p = from + fileLength + 1;
+        while (*p >= '0' && *p <= '9') ++p;
+        if (*p == ':' && p[1] == ' ') from = p + 2;
+    } else if (fileLength && *from == '\'' && !strncmp(from + 1, file, fileLength) && !strncmp(from + 1 + fileLength, "': ", 3)) {
+        from += fileLength + 4;
+    }
+    while (*from == ' ') ++from;
+    size_t n = 0;
+    for (const char* p = from; *p && n + 1 < sizeof message; ++p) message[n++] = (*p == '\n' || *p == '\r') ? ' ' : *p;
+    while (n > 0 && message[n - 1] == ' ') --n;
+    message[n] = '\0';
+    RecordProblem(severity, file, line, column, message);
+}
+
 void ReportProblem(ESeverity severity, const char* file, int line, int column, const char* format, ...) {
     char message[1024];
     va_list args;
@@ -102,7 +144,8 @@ void ReportProblem(ESeverity severity, const char* file, int line, int column, c
     size_t len = strlen(text);
     text[len] = '\n';
     text[len + 1] = '\0';
-    Log(text);
+    // Notes stay in the log file; warnings and errors reach the console.
+    LogAt(LevelOf(severity), text);
     RecordProblem(severity, file, line, column, message);
 }
 

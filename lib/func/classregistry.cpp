@@ -1,7 +1,10 @@
 // classregistry.cpp - the keyword -> class list.
 // Depends on: memorymanager, sys.
 #include <vorn/func/classregistry.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/base/sys.h>
+
+#include <cstdlib>
 
 namespace NVorn {
 
@@ -18,6 +21,10 @@ void CopyName(char* dst, const char* src) {
 
 CClassEntry* Register(const char* className, const char* keyword, ClassFactory factory) {
     CClassEntry* e = static_cast<CClassEntry*>(Alloc(sizeof(CClassEntry), __FILE__, __LINE__));
+    // Registered after the first allocation, so it runs before the leak
+    // report: entries are no leaks.
+    static bool releaseAtExit = [] { return atexit(ReleaseClasses) == 0; }();
+    (void)releaseAtExit;
     e->classId = g_nextId++;
     CopyName(e->className, className);
     CopyName(e->keyword, keyword);
@@ -52,5 +59,13 @@ int FindClasses(const char* keyword, CDynamicArray<CClassEntry*>& out) {
 }
 
 CClassEntry* FirstClass() { return g_head; }
+
+void ReleaseClasses() {
+    while (g_head) {
+        CClassEntry* next = g_head->next;
+        Free(g_head);
+        g_head = next;
+    }
+}
 
 } // namespace NVorn

@@ -5,6 +5,7 @@
 
 #include <vorn/base/error.h>
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/memorymanager.h>
 #include <vorn/base/sys.h>
 #include <vorn/func/filestream.h>
@@ -248,16 +249,16 @@ const char* StreamName(CStream& stream) {
 bool CImage::Load(CStream& stream) {
     CImageFormat* format = FindImageFormat(stream.m_mime);
     if (!format) {
-        LogF("[IMAGE] Unable to load '%s': no image format reads type '%s'\n", StreamName(stream),
+        LogProblem(NVorn::ESeverity::Error, StreamName(stream), 0, 0, "[IMAGE] Unable to load '%s': no image format reads type '%s'\n", StreamName(stream),
              stream.m_mime.GetText().CStr());
         return false;
     }
     try {
         if (format->Read(stream, *this)) return true;
-        LogF("[IMAGE] Unable to load '%s': not a readable %s file\n", StreamName(stream),
+        LogProblem(NVorn::ESeverity::Error, StreamName(stream), 0, 0, "[IMAGE] Unable to load '%s': not a readable %s file\n", StreamName(stream),
              stream.m_mime.GetText().CStr());
     } catch (const CError& e) {
-        LogF("[IMAGE] Unable to load '%s': %s\n", StreamName(stream), e.Text());
+        LogProblem(NVorn::ESeverity::Error, StreamName(stream), 0, 0, "[IMAGE] Unable to load '%s': %s\n", StreamName(stream), e.Text());
     }
     return false;
 }
@@ -265,6 +266,7 @@ bool CImage::Load(CStream& stream) {
 bool CImage::Load(const char* fileName) {
     CFileReader file;
     if (!file.Open(fileName)) {
+        // Said by the caller, which knows what the image was for.
         LogF("[IMAGE] Unable to open '%s'\n", fileName ? fileName : "(null)");
         return false;
     }

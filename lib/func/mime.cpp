@@ -4,6 +4,8 @@
 #include <vorn/base/memorymanager.h>
 #include <vorn/base/sys.h>
 
+#include <cstdlib>
+
 namespace NVorn {
 
 namespace {
@@ -26,7 +28,16 @@ void Push(const char* extension, const char* mimeType) {
     Head() = e;
 }
 
-// The built-in table, filled once before the first lookup or registration.
+void ReleaseExtensions() {
+    while (Head()) {
+        Extension* next = Head()->next;
+        VORN_DELETE(Head());
+        Head() = next;
+    }
+}
+
+// The built-in table, filled once before the first lookup or registration;
+// freed at exit, before the leak report (registered at the first allocation).
 void EnsureDefaults() {
     static bool done = false;
     if (done) return;
@@ -35,6 +46,7 @@ void EnsureDefaults() {
     Push("jpeg", "image/jpeg");
     Push("png", "image/png");
     Push("tga", "image/targa");
+    atexit(ReleaseExtensions);
 }
 } // namespace
 

@@ -19,7 +19,7 @@ char* FormatBuffer(const char* format, va_list args) {
     char* buffer = static_cast<char*>(SysAlloc(String::kFormatBuffer));
     int n = StrFormatV(buffer, String::kFormatBuffer, format, args);
     if (n >= String::kFormatBuffer)
-        LogF("WARNING: String::Format output of %d bytes truncated to %d\n", n, String::kFormatBuffer - 1);
+        LogFAt(ELogLevel::Warning, "WARNING: String::Format output of %d bytes truncated to %d\n", n, String::kFormatBuffer - 1);
     return buffer;
 }
 } // namespace

@@ -14,6 +14,7 @@
 #include "gfx/ogldevice.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 
@@ -100,7 +101,7 @@ public:
         CEffect::Init(node);
         if (HaveGLContext()) {
             m_fade = g_device->LoadTexture(kFadePath);
-            if (!m_fade) NVorn::LogF("[BEAM] Couldn't load '%s' (beam '%s')\n", kFadePath, name.CStr());
+            if (!m_fade) NVorn::LogProblem(NVorn::ESeverity::Error, kFadePath, 0, 0, "[BEAM] Couldn't load '%s' (beam '%s')\n", kFadePath, name.CStr());
         }
         node.GetString("transform", m_transform, "");
         node.GetFloat("scale", m_scale, 0.0f);

@@ -13,6 +13,7 @@
 #include "gfx/ogldevice.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/image.h>
@@ -53,8 +54,8 @@ public:
             // Loaded for scripts that want it; the glow passes do not use it.
             m_pre = g_device->LoadProgram(kPrePath);
             // Without the blur program the passes still run, fixed-function.
-            if (!m_blur) NVorn::LogF("[BLOOM] Couldn't open '%s': the glow is not blurred\n", kBlurPath);
-            if (!m_pre) NVorn::LogF("[BLOOM] Couldn't open '%s'\n", kPrePath);
+            if (!m_blur) NVorn::LogProblem(NVorn::ESeverity::Error, kBlurPath, 0, 0, "[BLOOM] Couldn't open '%s': the glow is not blurred\n", kBlurPath);
+            if (!m_pre) NVorn::LogProblem(NVorn::ESeverity::Error, kPrePath, 0, 0, "[BLOOM] Couldn't open '%s'\n", kPrePath);
         }
         node.GetFloat("factor", m_factor, 1.0f);
         node.GetString("factorfrom", m_factorFrom, "");
@@ -67,7 +68,7 @@ public:
     void Update(float t, float a) override {
         CEffect::Update(t, a);
         m_effectiveFactor = m_factor;
-        if (!m_factorFrom.IsEmpty()) m_effectiveFactor = LookupNumber(*this, "factorfrom", m_factorFrom);
+        if (!m_factorFrom.IsEmpty()) m_effectiveFactor = LookupNumber(*this, "factorfrom", m_factorFrom, m_factor);
         if (!m_factorModifier.IsEmpty()) m_effectiveFactor *= LookupNumber(*this, "factormodifyer", m_factorModifier, 1.0f);
     }
 

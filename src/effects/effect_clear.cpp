@@ -6,6 +6,8 @@
 #include "timeline/demosystem.h"
 #include "timeline/effect.h"
 
+#include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 

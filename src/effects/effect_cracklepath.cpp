@@ -13,6 +13,7 @@
 #include "effects/trail_draw.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/string.h>
@@ -43,11 +44,11 @@ public:
                     FindPublished<const CScene>(*this, "sceneobjects", String::Formatted("%s.%s", sceneName.CStr(), "sceneobj"),
                                                 line->GetLine(), nullptr, &reported);
                 if (!scene) {
-                    if (!reported) NVorn::LogF("ERROR, SCENE MISSING: %s\n", sceneName.CStr());
+                    if (!reported) NVorn::LogProblem(NVorn::ESeverity::Error, sourceFile.CStr(), sourceLine, 0, "ERROR, SCENE MISSING: %s\n", sceneName.CStr());
                     continue;
                 }
                 if (!m_trails.AddPath(*scene, objectName))
-                    NVorn::LogF("[CRACKLEPATH] '%s' (%s:%d): object '%s' of scene '%s' missing or without position "
+                    NVorn::LogProblem(NVorn::ESeverity::Error, sourceFile.CStr(), sourceLine, 0, "[CRACKLEPATH] '%s' (%s:%d): object '%s' of scene '%s' missing or without position "
                                 "keys\n",
                                 name.CStr(), line->GetFile().CStr(), line->GetLine(), objectName.CStr(),
                                 sceneName.CStr());

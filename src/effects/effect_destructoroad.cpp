@@ -21,6 +21,7 @@
 #include <vorn/math/random.h>
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/string.h>
@@ -162,7 +163,7 @@ public:
         m_dynColour = owner->LookupColor("colordyncube", &node, 0.2f, 0.2f, 0.2f, 1);
         m_lineColour = owner->LookupColor("colorline", &node, 1.0f, 0.5f, 0.2f, 1);
         if (segments > kMaxSegments) {
-            NVorn::LogF("SCRIPT: %s:%d: numsegs %d is too many, using %d\n", sourceFile.CStr(), sourceLine, segments,
+            NVorn::LogProblem(NVorn::ESeverity::Warning, sourceFile.CStr(), sourceLine, 0, "SCRIPT: %s:%d: numsegs %d is too many, using %d\n", sourceFile.CStr(), sourceLine, segments,
                         kMaxSegments);
             segments = kMaxSegments;
         }
@@ -174,7 +175,7 @@ public:
         int object = scene ? scene->FindObject(objectName) : -1;
         if (object < 0) {
             if (reported) return;
-            NVorn::LogF("[DESTRUCTOROAD] '%s' (%s:%d): %s '%s' missing, no road built\n", name.CStr(), sourceFile.CStr(),
+            NVorn::LogProblem(NVorn::ESeverity::Error, sourceFile.CStr(), sourceLine, 0, "[DESTRUCTOROAD] '%s' (%s:%d): %s '%s' missing, no road built\n", name.CStr(), sourceFile.CStr(),
                         sourceLine, scene ? "object" : "scene", scene ? objectName.CStr() : sceneName.CStr());
             return;
         }

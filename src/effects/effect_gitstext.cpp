@@ -482,13 +482,13 @@ public:
         if (missing && !m_texture && m_image && m_scene && text && !HaveGLContext()) return;
         if (missing) {
             if (reported) return;
-            NVorn::LogF("[GITSTEXT] '%s' (%s:%d): %s missing, no greets placed\n", name.CStr(), sourceFile.CStr(),
+            NVorn::LogProblem(NVorn::ESeverity::Error, sourceFile.CStr(), sourceLine, 0, "[GITSTEXT] '%s' (%s:%d): %s missing, no greets placed\n", name.CStr(), sourceFile.CStr(),
                         sourceLine, missing);
             return;
         }
         m_objectIndex = m_scene->FindObject(generateObject);
         if (m_objectIndex < 0) {
-            NVorn::LogF("[GITSTEXT] '%s' (%s:%d): object '%s' missing from the scene, no greets placed\n", name.CStr(),
+            NVorn::LogProblem(NVorn::ESeverity::Error, sourceFile.CStr(), sourceLine, 0, "[GITSTEXT] '%s' (%s:%d): object '%s' missing from the scene, no greets placed\n", name.CStr(),
                         sourceFile.CStr(), sourceLine, generateObject.CStr());
             return;
         }
@@ -560,7 +560,7 @@ private:
             }
         }
         if (!found) {
-            NVorn::Log("ERROR ERROR MISSED A GREET!!!\n");
+            NVorn::LogAt(NVorn::ELogLevel::Warning, "ERROR ERROR MISSED A GREET!!!\n");
             return;
         }
         CGreet* greet = VORN_NEW(CGreet);

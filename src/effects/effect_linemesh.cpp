@@ -14,6 +14,7 @@
 #include <vorn/math/random.h>
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/string.h>
@@ -49,14 +50,14 @@ public:
         int travelers = 0;
         node.GetInt("numtravelers", travelers, 0);
         if (travelers > kMaxTravelers) {
-            NVorn::LogF("SCRIPT: %s:%d: numtravelers %d is too many, using %d\n", sourceFile.CStr(), sourceLine,
+            NVorn::LogProblem(NVorn::ESeverity::Warning, sourceFile.CStr(), sourceLine, 0, "SCRIPT: %s:%d: numtravelers %d is too many, using %d\n", sourceFile.CStr(), sourceLine,
                         travelers, kMaxTravelers);
             travelers = kMaxTravelers;
         }
         if (!meshFile.IsEmpty()) {
             String path = String::Formatted("data/%s", meshFile.CStr());
             if (!LoadLineMesh(path, m_graph))
-                NVorn::LogF("[LINEMESH] Couldn't load '%s' (linemesh '%s')\n", path.CStr(), name.CStr());
+                NVorn::LogProblem(NVorn::ESeverity::Error, sourceFile.CStr(), sourceLine, 0, "[LINEMESH] Couldn't load '%s' (linemesh '%s')\n", path.CStr(), name.CStr());
         }
         int v = m_graph.VertexCount();
         m_colours.SetCount(v * 4, 0.0f);

@@ -12,6 +12,7 @@
 #include "effects/published.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/filestream.h>
@@ -44,7 +45,7 @@ private:
         if (LoadMD5Anim(path, m_anim)) return;
         // The reader names the file when it rejects it; a missing file is ours to report.
         NVorn::CFileReader probe(path);
-        if (!probe.IsOpen()) NVorn::LogF("[ANIMMODEL] Couldn't open '%s' (md5anim '%s')\n", path.CStr(), name.CStr());
+        if (!probe.IsOpen()) NVorn::LogProblem(NVorn::ESeverity::Error, sourceFile.CStr(), sourceLine, 0, "[ANIMMODEL] Couldn't open '%s' (md5anim '%s')\n", path.CStr(), name.CStr());
     }
 
     // Frame f of F moves the first position-animated joint by (f / F) * shift.

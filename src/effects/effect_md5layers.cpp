@@ -8,6 +8,7 @@
 #include "effects/effect_values.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/sys.h>
 
 using NVorn::String;
@@ -48,8 +49,8 @@ void CAnimLayers::Read(CEffect& reader, CContainer& node) {
         CContainer* line = node.Find(key);
         if (!line) break;
         if (line->GetValueCount() != 4) {
-            NVorn::Log("[ANIMMODEL] Layer error\n");
-            NVorn::LogF("[ANIMMODEL]   (%s:%d: \"%s\" wants an animation, a time and a weight; %s '%s')\n",
+            NVorn::LogAt(NVorn::ELogLevel::Error, "[ANIMMODEL] Layer error\n");
+            NVorn::LogProblem(NVorn::ESeverity::Error, line->GetFile().CStr(), line->GetLine(), 0, "[ANIMMODEL]   (%s:%d: \"%s\" wants an animation, a time and a weight; %s '%s')\n",
                         line->GetFile().CStr(), line->GetLine(), key.CStr(), reader.GetKeyword(), reader.name.CStr());
             break;
         }
@@ -71,8 +72,8 @@ int CAnimLayers::Resolve(CEffect& reader) {
         CSource& s = m_sources[i];
         CAnimLayer layer;
         layer.anim = s.animation.Find<const CMD5Anim>(reader);
-        layer.weight = s.weightPath.IsEmpty() ? s.weight : LookupNumber(reader, s.key, s.weightPath);
-        layer.time = s.timePath.IsEmpty() ? s.time : LookupNumber(reader, s.key, s.timePath);
+        layer.weight = s.weightPath.IsEmpty() ? s.weight : LookupNumber(reader, s.key, s.weightPath, s.weight);
+        layer.time = s.timePath.IsEmpty() ? s.time : LookupNumber(reader, s.key, s.timePath, s.time);
         layer.startJoint = 0;
         if (i == 0) m_firstAnimation = layer.anim;
         // A layer without its animation would be sampled from nothing.

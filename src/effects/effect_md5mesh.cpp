@@ -15,6 +15,7 @@
 #include "effects/published.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/filestream.h>
@@ -47,7 +48,7 @@ private:
         if (!reader.IsOpen()) return false;
         EBinaryMeshResult result = ReadBinaryMesh(m_mesh, reader, path);
         if (result == BinaryMeshWrongFormat)
-            NVorn::LogF("[ANIMMODEL] '%s' is no binary mesh file of this version: mesh '%s' stays empty\n", path.CStr(),
+            NVorn::LogProblem(NVorn::ESeverity::Error, sourceFile.CStr(), sourceLine, 0, "[ANIMMODEL] '%s' is no binary mesh file of this version: mesh '%s' stays empty\n", path.CStr(),
                         name.CStr());
         return result != BinaryMeshCorrupt;
     }
@@ -59,7 +60,7 @@ private:
         String path = String::Formatted("data/%s", m_meshFile.CStr());
         if (!LoadMD5Mesh(path, m_mesh)) {
             NVorn::CFileReader probe(path);
-            if (!probe.IsOpen()) NVorn::LogF("[ANIMMODEL] Couldn't open '%s' (md5mesh '%s')\n", path.CStr(), name.CStr());
+            if (!probe.IsOpen()) NVorn::LogProblem(NVorn::ESeverity::Error, sourceFile.CStr(), sourceLine, 0, "[ANIMMODEL] Couldn't open '%s' (md5mesh '%s')\n", path.CStr(), name.CStr());
             return;
         }
         if (m_binaryFile.IsEmpty() || !CacheWritingAllowed()) return;

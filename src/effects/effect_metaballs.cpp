@@ -17,6 +17,7 @@
 #include "gfx/ogldevice.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/sys.h>
 #include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
@@ -42,7 +43,7 @@ public:
         CEffect::Init(node);
         if (HaveGLContext()) {
             m_program = g_device->LoadProgram(kProgramPath);
-            if (!m_program) NVorn::LogF("[METABALLS] Couldn't load '%s': the balls are not drawn\n", kProgramPath);
+            if (!m_program) NVorn::LogProblem(NVorn::ESeverity::Error, kProgramPath, 0, 0, "[METABALLS] Couldn't load '%s': the balls are not drawn\n", kProgramPath);
         }
         static const char* const kKeys[kBalls] = {"transform0", "transform1", "transform2"};
         for (int i = 0; i < kBalls; ++i) node.GetString(kKeys[i], m_balls[i].transform, "");
@@ -68,18 +69,10 @@ public:
     }
 
     void Render(float, float) override {
-        // The lens: near and far distances and the vertical field of view, numbers
-        // the camera must publish (anything else is a script error). Without
-        // the camera (reported once) there is no view to cast rays from.
-        CVariant lens;
-        if (!owner || !owner->LookupValue(m_nearPath, lens)) {
-            LookupNumber(*this, "camera", m_nearPath);
-            return;
-        }
-        float n = LookupNumber(*this, "camera", m_nearPath);
-        // The far distance is checked like the others; the rays do not need it.
-        LookupNumber(*this, "camera", m_farPath);
-        float fov = LookupNumber(*this, "camera", m_fovPath);
+        // The lens: the near distance and the vertical field of view the camera
+        // publishes (a camera's own defaults where it publishes none).
+        float n = LookupNumber(*this, "camera", m_nearPath, 1.0f);
+        float fov = LookupNumber(*this, "camera", m_fovPath, 90.0f);
         CVariant transform, position;
         owner->LookupValue(m_transformPath, transform);
         owner->LookupValue(m_posPath, position);

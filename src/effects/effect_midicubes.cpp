@@ -9,6 +9,7 @@
 #include "effects/effect_midicubes.h"
 #include "effects/effect_registry.h"
 #include "effects/published.h"
+#include <vorn/base/problem.h>
 
 #include "timeline/demosystem.h"
 #include "timeline/history.h"
@@ -61,8 +62,12 @@ void CEffect_MidiCubes::Init(CContainer& node) {
         FindPublished<CEffect_MidiSync>(*this, "midisync", m_midiName, KeyLine(node, "midisync"), nullptr, &reported);
     if (!m_midiSync) {
         if (reported) return;
-        NVorn::LogF("[MIDI] %s:%d: midicubes '%s': \"midisync\" '%s' names no midisync effect that read its file\n",
-                    sourceFile.CStr(), sourceLine, name.CStr(), m_midiName.CStr());
+        NVorn::LogFAt(NVorn::ELogLevel::Error,
+                      "[MIDI] %s:%d: midicubes '%s': \"midisync\" '%s' names no midisync effect that read its file\n",
+                      sourceFile.CStr(), sourceLine, name.CStr(), m_midiName.CStr());
+        NVorn::RecordProblem(NVorn::ESeverity::Error, sourceFile.CStr(), sourceLine, 0,
+                             NVorn::String::Formatted("\"midisync\" '%s' names no midisync effect that read its file",
+                                                      m_midiName.CStr()));
         return;
     }
 
@@ -93,7 +98,7 @@ void CEffect_MidiCubes::ReadColors(CContainer& node) {
         if (colour.GetKind() == CVariant::kVector4) {
             AddGrown(m_colors, colour.ToVector4());
         } else {
-            NVorn::LogF("SCRIPT: %s:%d: a line of \"colors\" is no colour (r g b a); left out\n", line->GetFile().CStr(),
+            NVorn::LogProblem(NVorn::ESeverity::Warning, line->GetFile().CStr(), line->GetLine(), 0, "SCRIPT: %s:%d: a line of \"colors\" is no colour (r g b a); left out\n", line->GetFile().CStr(),
                         line->GetLine());
         }
     }
@@ -111,13 +116,13 @@ void CEffect_MidiCubes::PlaceCubes(const NVorn::String& sceneName, const NVorn::
     int object = scene ? scene->FindObject(pathName) : -1;
     if (object < 0) {
         if (reported) return;
-        NVorn::LogF("[MIDI] %s:%d: midicubes '%s': no scene object '%s' in scene '%s'; the cubes are not drawn\n",
+        NVorn::LogProblem(NVorn::ESeverity::Error, sourceFile.CStr(), sourceLine, 0, "[MIDI] %s:%d: midicubes '%s': no scene object '%s' in scene '%s'; the cubes are not drawn\n",
                     sourceFile.CStr(), sourceLine, name.CStr(), pathName.CStr(), sceneName.CStr());
         return;
     }
     CModel* model = FindPublished<CModel>(*this, "cubemodel", modelPath, modelLine, nullptr, &reported);
     if (!model && !reported)
-        NVorn::LogF("[MIDI] %s:%d: midicubes '%s': \"cubemodel\" '%s' names no model; the cubes are not drawn\n",
+        NVorn::LogProblem(NVorn::ESeverity::Error, sourceFile.CStr(), sourceLine, 0, "[MIDI] %s:%d: midicubes '%s': \"cubemodel\" '%s' names no model; the cubes are not drawn\n",
                     sourceFile.CStr(), sourceLine, name.CStr(), modelPath.CStr());
     CVector3 start = scene->GetObjectMatrix(0.0f, object, false).GetTranslation();
     CVector3 end = scene->GetObjectMatrix(kPathEndTime, object, false).GetTranslation();

@@ -7,6 +7,8 @@
 // (palette), log.
 #include "timeline/effect.h"
 #include "formats/cachepolicy.h"
+
+#include <vorn/base/problem.h>
 #include "effects/effect_registry.h"
 #include "effects/effect_texture.h"
 
@@ -16,6 +18,8 @@
 #include "effects/published.h"
 
 #include <vorn/base/log.h>
+#include "formats/cachepolicy.h"
+
 #include <vorn/base/problem.h>
 #include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
@@ -54,16 +58,15 @@ private:
         if (m_model.LoadBin(cache)) return;
         String source = String::Formatted("data/%s", m_fileName.CStr());
         if (!m_model.LoadLWO(source)) {
-            NVorn::LogF("[MODEL] Couldn't open '%s' (model '%s')\n", source.CStr(), name.CStr());
-            NVorn::RecordProblem(NVorn::ESeverity::Error, source.CStr(), 0, 0, "the model's object could not be loaded");
+            NVorn::ReportProblem(NVorn::ESeverity::Error, sourceFile.CStr(), sourceLine, 0, "cannot open the model '%s'",
+                                 source.CStr());
             return;
         }
         // A file that gave nothing is not cached: a cache of nothing would
         // hide the object once it is fixed.
         if (m_model.GetMeshCount() == 0) {
-            NVorn::LogF("[MODEL] '%s' holds no surfaces: can't make a model of it (model '%s')\n", source.CStr(),
-                        name.CStr());
-            NVorn::RecordProblem(NVorn::ESeverity::Error, source.CStr(), 0, 0, "the object holds no surfaces");
+            NVorn::ReportProblem(NVorn::ESeverity::Error, sourceFile.CStr(), sourceLine, 0,
+                                 "'%s' holds no surfaces: can't make a model of it", source.CStr());
             return;
         }
         if (CacheWritingAllowed()) m_model.SaveBin(cache);

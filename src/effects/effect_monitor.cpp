@@ -18,6 +18,7 @@
 #include "effects/published.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/image.h>
@@ -71,7 +72,7 @@ public:
             if (!writerSound.IsEmpty()) {
                 m_writerSample = Sound::LoadSample(writerSound);
                 if (!m_writerSample)
-                    NVorn::LogF("[MONITOR] Couldn't load the writer sound '%s' (monitor '%s')\n", writerSound.CStr(),
+                    NVorn::LogProblem(NVorn::ESeverity::Error, sourceFile.CStr(), sourceLine, 0, "[MONITOR] Couldn't load the writer sound '%s' (monitor '%s')\n", writerSound.CStr(),
                                 name.CStr());
             }
             m_font = LoadNearest(kFontFile);
@@ -145,7 +146,7 @@ private:
 
     CTexture* LoadFixed(const char* path) {
         CTexture* texture = g_device->LoadTexture(path);
-        if (!texture) NVorn::LogF("[MONITOR] Couldn't load '%s' (monitor '%s')\n", path, name.CStr());
+        if (!texture) NVorn::LogProblem(NVorn::ESeverity::Error, sourceFile.CStr(), sourceLine, 0, "[MONITOR] Couldn't load '%s' (monitor '%s')\n", path, name.CStr());
         return texture;
     }
 

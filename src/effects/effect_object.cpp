@@ -51,7 +51,7 @@ public:
         CModel* model = m_model.Find<CModel>(*this);
         if (!model) return;
         // Read before any state changes: a path that holds no number raises.
-        float intensity = m_intensityPath.IsEmpty() ? 0.0f : LookupNumber(*this, "lightintensity", m_intensityPath);
+        float intensity = m_intensityPath.IsEmpty() ? 0.0f : LookupNumber(*this, "lightintensity", m_intensityPath, 0.0f);
         CVector3 light(0, 0, 0);
         if (!m_lightPath.IsEmpty()) light = owner->LookupValue(m_lightPath).ToVector3();
         glMatrixMode(GL_MODELVIEW);

@@ -7,6 +7,7 @@
 #include "timeline/effect.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 
@@ -28,7 +29,8 @@ public:
                 // A flag line such as "passive" belongs to the effect; any
                 // other bare word is a colour without a value.
                 if (colourName != "passive")
-                    NVorn::LogF("SCRIPT: %s:%d: palette colour '%s' has no value; skipped\n", line->GetFile().CStr(),
+                    NVorn::LogProblem(NVorn::ESeverity::Warning, line->GetFile().CStr(), line->GetLine(), 0,
+                                      "SCRIPT: %s:%d: palette colour '%s' has no value; skipped\n", line->GetFile().CStr(),
                                 line->GetLine(), colourName.CStr());
                 continue;
             }

@@ -44,7 +44,7 @@ public:
         node.GetFloat("size", size, 1.0f);
         node.GetFloat("blendinmod", blendIn, 1.0f);
         if (maxParticles > CParticleSystem::kMaxParticles) {
-            NVorn::LogF("[PARTICLES] %s:%d: maxparticles %d is more than %d: using %d\n", sourceFile.CStr(), sourceLine,
+            NVorn::LogProblem(NVorn::ESeverity::Warning, sourceFile.CStr(), sourceLine, 0, "[PARTICLES] %s:%d: maxparticles %d is more than %d: using %d\n", sourceFile.CStr(), sourceLine,
                         maxParticles, CParticleSystem::kMaxParticles, CParticleSystem::kMaxParticles);
         }
         if (maxParticles > CParticleSystem::kMaxParticles) maxParticles = CParticleSystem::kMaxParticles;

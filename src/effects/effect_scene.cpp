@@ -6,6 +6,7 @@
 // name; the CScene itself is "sceneobj" for effects that query it.
 // Depends on: effect base, scene reader, file streams, log, counter.
 #include "timeline/effect.h"
+#include <vorn/base/problem.h>
 #include "effects/effect_registry.h"
 
 #include "formats/lwscene.h"
@@ -51,8 +52,11 @@ public:
         node.GetFloat("timescale", m_timeScale, 1.0f);
         node.GetFloat("timeoffset", m_timeOffset, 0.0f);
         if (m_fileName.IsEmpty()) {
-            NVorn::Log("No filename given\n");
-            NVorn::LogF("[SCENE]   (%s:%d: scene '%s' has no \"file\")\n", sourceFile.CStr(), sourceLine, name.CStr());
+            NVorn::LogAt(NVorn::ELogLevel::Error, "No filename given\n");
+            NVorn::LogFAt(NVorn::ELogLevel::Error, "[SCENE]   (%s:%d: scene '%s' has no \"file\")\n", sourceFile.CStr(),
+                          sourceLine, name.CStr());
+            NVorn::RecordProblem(NVorn::ESeverity::Error, sourceFile.CStr(), sourceLine, node.GetColumn(),
+                                 "scene has no \"file\"");
             return;
         }
         String path = String::Formatted("data/%s", m_fileName.CStr());
@@ -66,7 +70,11 @@ public:
             SetValue("sceneobj", PublishedObject(&m_scene));
             PrepareNames();
         } else {
-            NVorn::LogF("Error loading '%s'\n", path.CStr());
+            NVorn::LogFAt(NVorn::ELogLevel::Error, "Error loading '%s'\n", path.CStr());
+            const CContainer* at = node.KeyLine("file");
+            NVorn::RecordProblem(NVorn::ESeverity::Error, sourceFile.CStr(), at ? at->GetLine() : sourceLine,
+                                 at ? at->GetColumn() : 0,
+                                 NVorn::String::Formatted("cannot load the scene '%s'", path.CStr()));
         }
         Update(0, 0);
     }

@@ -3,6 +3,7 @@
 // does not open).
 // Depends on: effect base, device (programs), class registry.
 #include "timeline/effect.h"
+#include "effects/effect_problem.h"
 #include "effects/effect_gl.h"
 #include "effects/effect_registry.h"
 #include "effects/effect_texture.h"
@@ -26,7 +27,8 @@ public:
             NVorn::String path = NVorn::String::Formatted("data/%s", m_fileName.CStr());
             m_program = g_device->LoadProgram(path);
             // The loader is silent about a missing file; the author is told.
-            if (!m_program) NVorn::LogF("[SHADER] Couldn't open '%s' (shader '%s')\n", path.CStr(), name.CStr());
+            if (!m_program)
+                ReportAtKey(node, "shaderfile", NVorn::ESeverity::Error, "cannot open the shader file '%s'", path.CStr());
         }
         SetValue("", PublishedObject(m_program));
         MakePassive(*this);

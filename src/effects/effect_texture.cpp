@@ -5,6 +5,7 @@
 // empty value name, null when loading failed.
 // Depends on: effect base, device (textures), image, file streams.
 #include "effects/effect_texture.h"
+#include "effects/effect_problem.h"
 
 #include "effects/effect_gl.h"
 #include "gfx/ogldevice.h"
@@ -41,7 +42,8 @@ public:
         if (!m_fileName.IsEmpty() && HaveGLContext()) {
             String path = String::Formatted("data/%s", m_fileName.CStr());
             m_texture = g_device->LoadTexture(path);
-            if (!m_texture) NVorn::LogF("[TEXTURE] Couldn't load '%s' (texture '%s')\n", path.CStr(), name.CStr());
+            if (!m_texture)
+                ReportAtKey(node, "texturefile", NVorn::ESeverity::Error, "cannot load the texture '%s'", path.CStr());
         }
         SetValue("", PublishedObject(m_texture));
     }
@@ -75,11 +77,10 @@ public:
             } else {
                 m_image.Free();
                 m_image.m_format = NVorn::CImage::CFormat();
-                NVorn::LogF("[TEXTURE] Couldn't read the image '%s' (gitstexture '%s')\n", m_fileName.CStr(),
-                            name.CStr());
+                ReportAtKey(node, "texturefile", NVorn::ESeverity::Error, "cannot read the image '%s'", m_fileName.CStr());
             }
         } else if (!m_fileName.IsEmpty()) {
-            NVorn::LogF("[TEXTURE] Couldn't open '%s' (gitstexture '%s')\n", m_fileName.CStr(), name.CStr());
+            ReportAtKey(node, "texturefile", NVorn::ESeverity::Error, "cannot open the image '%s'", m_fileName.CStr());
         }
         SetValue("", PublishedObject(m_texture));
         SetValue("image", PublishedObject(&m_image));
@@ -107,7 +108,8 @@ public:
         }
         if (HaveGLContext()) {
             m_texture = g_device->LoadCubeMap(paths[0], paths[1], paths[2], paths[3], paths[4], paths[5]);
-            if (!m_texture) NVorn::LogF("[TEXTURE] Couldn't load the six faces of cube map '%s'\n", name.CStr());
+            if (!m_texture)
+                ReportAtKey(node, "posx", NVorn::ESeverity::Error, "cannot load the six faces of cube map '%s'", name.CStr());
         }
         SetValue("", PublishedObject(m_texture));
     }

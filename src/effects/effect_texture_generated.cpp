@@ -18,6 +18,7 @@
 #include "effects/published.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/sys.h>
 #include <vorn/func/image.h>
 
@@ -63,7 +64,7 @@ void CEffect_GeneratedCubeMap::Init(CContainer& node) {
     node.GetFloat("farplane", m_far, 0);
     node.GetString("transform", m_transformPath, "");
     if (!(m_near > 0) || !(m_far > m_near)) {
-        NVorn::LogF("SCRIPT: %s:%d: generatedcubemap '%s' needs 0 < nearplane < farplane (has %g and %g): its faces "
+        NVorn::LogProblem(NVorn::ESeverity::Warning, sourceFile.CStr(), sourceLine, 0, "SCRIPT: %s:%d: generatedcubemap '%s' needs 0 < nearplane < farplane (has %g and %g): its faces "
                     "will show nothing\n",
                     sourceFile.CStr(), sourceLine, name.CStr(), m_near, m_far);
     }
@@ -83,7 +84,7 @@ void CEffect_GeneratedCubeMap::Init(CContainer& node) {
             m_cube->minFilter = GL_NEAREST;
             m_cube->magFilter = GL_NEAREST;
         } else {
-            NVorn::LogF("[TEXTURE] Couldn't create the cube map of generatedcubemap '%s'\n", name.CStr());
+            NVorn::LogProblem(NVorn::ESeverity::Error, sourceFile.CStr(), sourceLine, 0, "[TEXTURE] Couldn't create the cube map of generatedcubemap '%s'\n", name.CStr());
         }
         if (!CreateFaceTarget())
             NVorn::Log("[TEXTURE] No frame buffer objects: cube faces render in the frame's corner\n");

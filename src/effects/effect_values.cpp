@@ -1,17 +1,9 @@
-// effect_values.cpp - numbers read by value path, with a located error when
-// the path names something that is not a number.
-// Depends on: effect base, demo system, container, log.
+// effect_values.cpp - numbers read by value path, with the key's default
+// where the path gives no number.
+// Depends on: effect base, demo system.
 #include "effects/effect_values.h"
 
-#include "script/container.h"
 #include "timeline/demosystem.h"
-
-#include <vorn/base/log.h>
-#include <vorn/base/problem.h>
-
-#include <mutex>
-#include <set>
-#include <string>
 
 const char* VariantKindName(int kind) {
     static const char* const kNames[] = {"nothing", "an integer", "a float",  "a 2-vector", "a 3-vector",
@@ -19,42 +11,11 @@ const char* VariantKindName(int kind) {
     return kind >= 0 && kind <= CVariant::kPointer ? kNames[kind] : "unknown";
 }
 
-namespace {
-
-// True the first time a reading effect's key misses its value: the report
-// is made once, not every frame.
-bool FirstMiss(const CEffect& reader, const char* key) {
-    static std::mutex lock;
-    static std::set<std::string> reported;
-    std::string id = std::to_string(reinterpret_cast<uintptr_t>(&reader)) + "/" + key;
-    std::lock_guard<std::mutex> hold(lock);
-    return reported.insert(id).second;
-}
-
-} // namespace
-
-float LookupNumber(CEffect& reader, const char* key, const NVorn::String& path, float fallback) {
+float LookupNumber(CEffect& reader, const char* key, const NVorn::String& path, float defaultValue) {
+    (void)key;
     CVariant value;
-    bool found = reader.owner && reader.owner->LookupValue(path, value);
+    if (!reader.owner || !reader.owner->LookupValue(path, value)) return defaultValue;
     int kind = value.GetKind();
     if (kind == CVariant::kInt || kind == CVariant::kFloat) return value.ToFloat();
-    if (!found) {
-        if (FirstMiss(reader, key))
-            NVorn::ReportProblem(NVorn::ESeverity::Error, reader.sourceFile.CStr(), reader.sourceLine, 0,
-                                 "\"%s\" names '%s', which is not published (no such effect or value yet); %s "
-                                 "'%s' uses %g instead",
-                                 key, path.CStr(), reader.GetKeyword(), reader.name.CStr(), fallback);
-        return fallback;
-    }
-    // The raised text stays the constant one; the log line and the error's
-    // location tell the author which line to fix.
-    NVorn::String detail = NVorn::String::Formatted(
-        "\"%s\" names '%s', which holds %s, not a number", key, path.CStr(), VariantKindName(kind));
-    CScriptError error("Variant type error", reader.sourceFile, reader.sourceLine, 0, detail);
-    error.effect = reader.GetKeyword();
-    error.effectName = reader.name;
-    NVorn::LogF("SCRIPT: %s (in effect '%s' named '%s')\n", error.Describe().CStr(), error.effect.CStr(),
-                error.effectName.CStr());
-    error.logged = true;
-    throw error;
+    return defaultValue;
 }

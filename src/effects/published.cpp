@@ -59,8 +59,9 @@ void ReportWrongKind(CEffect& reader, const char* key, const char* path, int lin
 
 void LogMissing(CEffect& reader, const char* key, const char* path, int line, const CPublishedKind& wanted,
                 const char* tag, const char* why) {
-    NVorn::LogF("[%s] %s:%d: can't use %s '%s' as %s: %s\n", tag, reader.sourceFile.CStr(), LineOf(reader, line), key,
-                path, wanted.kind.what, why);
+    NVorn::LogProblem(NVorn::ESeverity::Error, reader.sourceFile.CStr(), LineOf(reader, line), 0,
+                      "[%s] %s:%d: can't use %s '%s' as %s: %s\n", tag, reader.sourceFile.CStr(), LineOf(reader, line),
+                      key, path, wanted.kind.what, why);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "formats/lwscene.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/memorymanager.h>
 #include <vorn/base/problem.h>
 #include <vorn/func/filestream.h>
@@ -15,7 +16,12 @@
 #include <cmath>
 #include <cstring>
 
+using NVorn::ELogLevel;
+using NVorn::ESeverity;
+using NVorn::LogAt;
 using NVorn::LogF;
+using NVorn::LogFAt;
+using NVorn::LogProblem;
 using NVorn::String;
 
 namespace {
@@ -44,7 +50,7 @@ int RequiredChannels(int motionKind) {
 
 void LogBadEnvelope(const CSceneText& block) {
     String s = block.ToString();
-    LogF("CSceneObject::ReadObject: Fucked Envelope: %s", s.CStr());
+    LogFAt(ELogLevel::Warning, "CSceneObject::ReadObject: Fucked Envelope: %s", s.CStr());
 }
 
 } // namespace

@@ -6,10 +6,16 @@
 #include "formats/lwscene_envelope.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 
 #include <cmath>
 
+using NVorn::ELogLevel;
+using NVorn::ESeverity;
+using NVorn::LogAt;
 using NVorn::LogF;
+using NVorn::LogFAt;
+using NVorn::LogProblem;
 
 namespace {
 
@@ -66,7 +72,7 @@ bool CEnvelope::ReadEnvelope(CSceneText text) {
         CSceneText whole = line;
         if (!line.PopToken(" ").Contains("Key")) {
             NVorn::String s = whole.ToString();
-            LogF("CEnvelope::ReadEnvelope: Fucked up key: %s", s.CStr());
+            LogFAt(ELogLevel::Warning, "CEnvelope::ReadEnvelope: Fucked up key: %s", s.CStr());
             continue;
         }
         CKey& k = m_keys[i];
@@ -85,7 +91,7 @@ bool CEnvelope::ReadEnvelope(CSceneText text) {
         m_pre = text.PopToken(" ").ToInt();
         m_post = text.PopToken(" ").ToInt();
     } else {
-        LogF("CEnvelope::ReadEnvelope: No Pre/post Behaviors found");
+        LogFAt(ELogLevel::Warning, "CEnvelope::ReadEnvelope: No Pre/post Behaviors found");
     }
     return true;
 }

@@ -16,7 +16,12 @@
 
 #include <cmath>
 
+using NVorn::ELogLevel;
+using NVorn::ESeverity;
+using NVorn::LogAt;
 using NVorn::LogF;
+using NVorn::LogFAt;
+using NVorn::LogProblem;
 
 namespace {
 
@@ -182,11 +187,7 @@ static bool ReadNamed(CContainer& root, CMD5Anim& anim, const char* name) {
     anim.Clear();
     const char* reason = "";
     EReadResult r = Read(root, anim, &reason);
-    if (r == ReadFailure || r == ReadWithWarning) {
-        LogF("[ANIMMODEL] '%s': %s\n", name ? name : "", reason);
-        NVorn::RecordProblem(r == ReadFailure ? NVorn::ESeverity::Error : NVorn::ESeverity::Warning, name, 0, 0,
-                             reason);
-    }
+    if (r == ReadFailure || r == ReadWithWarning) LogProblem(r == ReadFailure ? ESeverity::Error : ESeverity::Warning, name ? name : "", 0, 0, "[ANIMMODEL] '%s': %s\n", name ? name : "", reason);
     if (r == ReadOk || r == ReadWithWarning) return true;
     anim.Clear();
     return false;
@@ -203,8 +204,7 @@ bool ParseMD5Anim(const unsigned char* data, int size, const char* name, CMD5Ani
         root.Parse(reader, name);
         return ReadNamed(root, anim, name);
     } catch (const NVorn::CError& e) {
-        LogF("[ANIMMODEL] '%s': %s\n", name ? name : "", e.Text());
-        NVorn::RecordProblem(NVorn::ESeverity::Error, name, 0, 0, e.Text());
+        LogProblem(NVorn::ESeverity::Error, name ? name : "", 0, 0, "[ANIMMODEL] '%s': %s\n", name ? name : "", e.Text());
         anim.Clear();
         return false;
     }

@@ -14,7 +14,12 @@
 #include <cstdint>
 #include <cstring>
 
+using NVorn::ELogLevel;
+using NVorn::ESeverity;
+using NVorn::LogAt;
 using NVorn::LogF;
+using NVorn::LogFAt;
+using NVorn::LogProblem;
 using NVorn::Raise;
 
 namespace {
@@ -180,8 +185,7 @@ bool ParseMD5Mesh(const unsigned char* data, int size, const char* name, CMD5Mes
         root.Parse(reader, name);
         ReadMD5Mesh(root, mesh, size);
     } catch (const NVorn::CError& e) {
-        LogF("[ANIMMODEL] '%s': %s\n", name ? name : "", e.Text());
-        NVorn::RecordProblem(NVorn::ESeverity::Error, name, 0, 0, e.Text());
+        LogProblem(NVorn::ESeverity::Error, name ? name : "", 0, 0, "[ANIMMODEL] '%s': %s\n", name ? name : "", e.Text());
         mesh.Clear();
         return false;
     }
@@ -367,7 +371,7 @@ EBinaryMeshResult ReadBinaryMesh(CMD5Mesh& mesh, NVorn::CStream& stream, const c
     }
     VORN_FREE(data);
     if (!ok) {
-        LogF("[ANIMMODEL] '%s': binary mesh file is truncated or corrupt; ignored\n", name ? name : "");
+        LogProblem(NVorn::ESeverity::Warning, name ? name : "", 0, 0, "[ANIMMODEL] '%s': binary mesh file is truncated or corrupt; ignored\n", name ? name : "");
         mesh.Clear();
         return BinaryMeshCorrupt;
     }

@@ -8,6 +8,7 @@
 #include "formats/md5meshusage.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/memorymanager.h>
 #include <vorn/func/filestream.h>
 
@@ -15,7 +16,12 @@
 #include <cstring>
 
 using NVorn::Log;
+using NVorn::ELogLevel;
+using NVorn::ESeverity;
+using NVorn::LogAt;
 using NVorn::LogF;
+using NVorn::LogFAt;
+using NVorn::LogProblem;
 
 namespace {
 
@@ -80,7 +86,7 @@ void CJointUsage::Build(const CMD5Mesh& mesh, int maxJoints) {
             }
         }
         if (!valid) continue;
-        if (set.Count() > maxJoints) Log("TOO MANY JOINTS TO OPTIMIZE FOR");
+        if (set.Count() > maxJoints) LogAt(ELogLevel::Warning, "TOO MANY JOINTS TO OPTIMIZE FOR");
 
         CJointUsageGroup* best = nullptr;
         int bestScore = -1;
@@ -109,7 +115,7 @@ void CJointUsage::Build(const CMD5Mesh& mesh, int maxJoints) {
             int free = 0;
             while (free < group->m_slots.Count() && group->m_slots[free] != -1) ++free;
             if (free == group->m_slots.Count()) {
-                for (int i = 0; i < 10; ++i) Log("\nOMG OMG OMG HUGE VERY ERROR PLEASE FIX ME NOW!!!!!\n");
+                for (int i = 0; i < 10; ++i) LogAt(ELogLevel::Error, "\nOMG OMG OMG HUGE VERY ERROR PLEASE FIX ME NOW!!!!!\n");
                 continue;
             }
             group->m_slots[free] = j;
@@ -174,7 +180,7 @@ void CJointUsage::CheckSlots() const {
                 for (int i = 0; i < gb->m_slots.Count(); ++i) {
                     if (ga->m_slots[s] != gb->m_slots[i]) continue;
                     LogF("DualJoint: (%d)  %d vs %d\n", ga->m_slots[s], s, i);
-                    if (s != i) LogF("ERROR ERROR, INDICES NOT THE SAME: %d vs %d", s, i);
+                    if (s != i) LogFAt(ELogLevel::Error, "ERROR ERROR, INDICES NOT THE SAME: %d vs %d", s, i);
                 }
         }
 }
@@ -254,7 +260,7 @@ bool CJointUsage::Read(const unsigned char* data, int size, const char* name) {
     }
     if (ok && r.Left() != 0) ok = false;
     if (!ok) {
-        LogF("[ANIMMODEL] '%s': joint usage file is truncated or corrupt; ignored\n", name ? name : "");
+        LogProblem(NVorn::ESeverity::Warning, name ? name : "", 0, 0, "[ANIMMODEL] '%s': joint usage file is truncated or corrupt; ignored\n", name ? name : "");
         Clear();
     }
     return ok;

@@ -10,6 +10,7 @@
 // (0xF0/0xF7 length data) carry variable-length lengths.
 // Depends on: dynamic array, growth helper, file streams, log.
 #include "formats/midifile.h"
+#include <vorn/base/problem.h>
 
 #include <vorn/func/growarray.h>
 
@@ -217,11 +218,11 @@ private:
     void ReportFindings() {
         int read = m_notes.Count();
         if (!m_result.clean) {
-            NVorn::LogF("[MIDI] '%s': %s at byte %d; %d notes read\n", m_name, m_fault, m_faultAt, read);
+            NVorn::LogFAt(read ? NVorn::ELogLevel::Warning : NVorn::ELogLevel::Error,
+                          "[MIDI] '%s': %s at byte %d; %d notes read\n", m_name, m_fault, m_faultAt, read);
             // Nothing read is an error; a damaged tail after notes, a warning.
-            char message[256];
-            NVorn::StrFormat(message, sizeof message, "%s at byte %d; %d notes read", m_fault, m_faultAt, read);
-            NVorn::RecordProblem(read ? NVorn::ESeverity::Warning : NVorn::ESeverity::Error, m_name, 0, 0, message);
+            NVorn::RecordProblem(read ? NVorn::ESeverity::Warning : NVorn::ESeverity::Error, m_name, 0, 0,
+                                 NVorn::String::Formatted("%s at byte %d; %d notes read", m_fault, m_faultAt, read));
         }
         m_result.fileTickSeconds = FileTickSeconds();
         double tick = m_result.fileTickSeconds;
@@ -257,7 +258,8 @@ bool LoadMidiFile(const char* path, CDynamicArray<CMidiNote>& notes) {
     uint8_t* data = NVorn::ReadWholeFile(path, &size);
     if (!data) {
         notes.Clear();
-        NVorn::LogF("[MIDI] Couldn't read '%s'\n", path);
+        NVorn::LogFAt(NVorn::ELogLevel::Error, "[MIDI] Couldn't read '%s'\n", path);
+        NVorn::RecordProblem(NVorn::ESeverity::Error, path, 0, 0, "cannot read the MIDI file");
         return false;
     }
     CMidiParseResult result = ParseMidiFile(data, size, path, notes);

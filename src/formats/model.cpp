@@ -9,6 +9,7 @@
 #include "formats/model.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/memorymanager.h>
 #include <vorn/ext/loader/lwo/lwo.h>
 #include <vorn/func/filestream.h>
@@ -17,7 +18,12 @@
 #include <cstdint>
 #include <cstring>
 
+using NVorn::ELogLevel;
+using NVorn::ESeverity;
+using NVorn::LogAt;
 using NVorn::LogF;
+using NVorn::LogFAt;
+using NVorn::LogProblem;
 
 namespace {
 
@@ -419,7 +425,7 @@ bool CModel::ReadBin(const unsigned char* data, int size, const char* name) {
     }
     if (ok && r.Remaining() != 0) ok = false;
     if (!ok) {
-        LogF("[MODEL] '%s': model file is truncated or corrupt; ignored\n", name ? name : "");
+        LogProblem(NVorn::ESeverity::Warning, name ? name : "", 0, 0, "[MODEL] '%s': model file is truncated or corrupt; ignored\n", name ? name : "");
         Clear();
     }
     return ok;

@@ -145,7 +145,10 @@ private:
     void BlitFrame();
     void HandleFocus(bool gained);
     bool UploadImage(unsigned target, const NVorn::CImage& image);
-    bool PrintInfoLog(unsigned object, const char* title);
+    // Logs an object's info log under a title and reports its first line as
+    // a problem of the shader file being compiled; true when there was one.
+    bool PrintInfoLog(unsigned object, const char* title, const char* stage);
+    const char* m_compiling = ""; // the shader file CompileProgram works on
     void RecordShaderProblem(const char* name);
 
     CProgram* m_currentProgram = nullptr;

@@ -56,7 +56,7 @@ bool SplitShaderFile(CStream& stream, const char* name, char* vertexText, char* 
         if (stream.GetPosition() == before && before >= 0) break;
         ++lineNumber;
         if (truncated && !warnedLine) {
-            LogF("[OPENGL] '%s' line %d is longer than %d bytes: cut\n", name, lineNumber,
+            LogProblem(ESeverity::Warning, name, lineNumber, 0, "[OPENGL] '%s' line %d is longer than %d bytes: cut\n", name, lineNumber,
                  COGLDevice::kMaxShaderLine - 1);
             warnedLine = true;
             complete = false;
@@ -69,7 +69,7 @@ bool SplitShaderFile(CStream& stream, const char* name, char* vertexText, char* 
         bool vertexOk = AppendLine(vertexText, &vertexLength, marker || section == kFragment ? "" : line);
         bool fragmentOk = AppendLine(fragmentText, &fragmentLength, marker || section == kVertex ? "" : line);
         if ((!vertexOk || !fragmentOk) && !warnedSection) {
-            LogF("[OPENGL] '%s' has a section longer than %d bytes: cut at line %d\n", name,
+            LogProblem(ESeverity::Warning, name, lineNumber, 0, "[OPENGL] '%s' has a section longer than %d bytes: cut at line %d\n", name,
                  COGLDevice::kMaxShaderSection - 1, lineNumber);
             warnedSection = true;
             complete = false;
@@ -100,7 +100,7 @@ CProgram* COGLDevice::LoadProgram(const char* path) {
 }
 
 // Logs an object's info log under a title; true when there was one.
-bool COGLDevice::PrintInfoLog(unsigned object, const char* title) {
+bool COGLDevice::PrintInfoLog(unsigned object, const char* title, const char* stage) {
     char* text = static_cast<char*>(VORN_ALLOC(4096));
     GLsizei length = 0;
     glGetInfoLogARB(object, 4095, &length, text);
@@ -108,6 +108,17 @@ bool COGLDevice::PrintInfoLog(unsigned object, const char* title) {
     if (printed) {
         text[length < 4095 ? length : 4095] = 0;
         LogF("\n%s:\n%s\n", title, text);
+        // The finding: the compiler's first line, as an error when the stage
+        // failed, else as a warning, named by the shader file.
+        bool link = !strcmp(stage, "link");
+        GLint ok = 1;
+        glGetObjectParameterivARB(object, link ? GL_OBJECT_LINK_STATUS_ARB : GL_OBJECT_COMPILE_STATUS_ARB, &ok);
+        char* line = text;
+        while (*line == '\n' || *line == '\r' || *line == ' ') ++line;
+        char* end = line;
+        while (*end && *end != '\n' && *end != '\r') ++end;
+        *end = 0;
+        ReportProblem(ok ? ESeverity::Warning : ESeverity::Error, m_compiling, 0, 0, "%s: %s", stage, line);
     }
     VORN_FREE(text);
     return printed;
@@ -139,19 +150,20 @@ CProgram* COGLDevice::CompileProgram(CStream& stream, const char* name) {
     const GLcharARB* vertexSource = vertexText;
     glShaderSourceARB(vertex, 1, &vertexSource, nullptr);
     glCompileShaderARB(vertex);
-    bool printed = PrintInfoLog(vertex, name);
+    m_compiling = name;
+    bool printed = PrintInfoLog(vertex, name, "vertex shader");
 
     GLhandleARB fragment = glCreateShaderObjectARB(GL_FRAGMENT_SHADER_ARB);
     const GLcharARB* fragmentSource = fragmentText;
     glShaderSourceARB(fragment, 1, &fragmentSource, nullptr);
     glCompileShaderARB(fragment);
-    if (!printed) printed = PrintInfoLog(fragment, name);
+    if (!printed) printed = PrintInfoLog(fragment, name, "fragment shader");
 
     GLhandleARB program = glCreateProgramObjectARB();
     glAttachObjectARB(program, vertex);
     glAttachObjectARB(program, fragment);
     glLinkProgramARB(program);
-    if (!printed) printed = PrintInfoLog(program, "Link");
+    if (!printed) printed = PrintInfoLog(program, "Link", "link");
 
     VORN_FREE(vertexText);
     VORN_FREE(fragmentText);

@@ -64,7 +64,7 @@ bool ConvertToRGBA(const CImage& source, CImage& target) {
     try {
         source.Convert(rgba, target);
     } catch (const NVorn::CError& e) {
-        NVorn::LogF("[OPENGL] Texture not converted: %s\n", e.Text());
+        NVorn::LogFAt(NVorn::ELogLevel::Error, "[OPENGL] Texture not converted: %s\n", e.Text());
         return false;
     }
     return target.GetPixels() != nullptr;
@@ -87,7 +87,7 @@ bool BuildMipmaps(GLenum target, int components, const CImage& image, GLenum for
 bool COGLDevice::UploadImage(unsigned target, const CImage& image) {
     if (!image.GetPixels() || image.GetWidth() <= 0 || image.GetHeight() <= 0 ||
         image.GetWidth() == CImage::CFormat::SIZE_UNSET) {
-        NVorn::Log("[OPENGL] Texture upload of an image without pixels\n");
+        NVorn::LogAt(NVorn::ELogLevel::Error, "[OPENGL] Texture upload of an image without pixels\n");
         return false;
     }
     int components = 0;
@@ -107,10 +107,10 @@ bool COGLDevice::UploadImage(unsigned target, const CImage& image) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     bool ok = BuildMipmaps(target, components, *source, format);
     if (!ok) {
-        NVorn::Log("OpenGL: Couldn't handle the texture format. Reverting to RGBAi8\n");
+        NVorn::LogAt(NVorn::ELogLevel::Warning, "OpenGL: Couldn't handle the texture format. Reverting to RGBAi8\n");
         CImage fallback;
         ok = ConvertToRGBA(*source, fallback) && BuildMipmaps(target, 4, fallback, GL_RGBA);
-        if (!ok) NVorn::Log("OpenGL: Well, that didn't work. Bailing\n");
+        if (!ok) NVorn::LogAt(NVorn::ELogLevel::Error, "OpenGL: Well, that didn't work. Bailing\n");
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     return ok;

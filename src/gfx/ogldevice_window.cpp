@@ -25,7 +25,7 @@ COGLDevice g_oglDevice;
 // One failure line: the device's own text, then SDL's reason.
 void LogFailure(const char* text) {
     const char* reason = SDL_GetError();
-    LogF("%s: %s\n", text, reason && reason[0] ? reason : "no reason given");
+    LogFAt(ELogLevel::Error, "%s: %s\n", text, reason && reason[0] ? reason : "no reason given");
 }
 
 // A display mode of exactly width x height at 32 bits per pixel (24 colour
@@ -53,8 +53,15 @@ bool IsWindowless() {
 }
 
 bool StartVideo() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     const char* display = getenv("DISPLAY");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    // Without any display there is nothing to probe (probing one prints a
+    // client library's complaint about it): straight to drawing off screen.
+    bool none = (!display || !*display) && (!wayland || !*wayland) && !getenv("SDL_VIDEODRIVER");
+    if (none) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (none) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (!started) return false;
     bool windowless = IsWindowless();
     if (!windowless || !display || !*display || getenv("SDL_VIDEODRIVER")) return true;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -64,7 +71,7 @@ bool StartVideo() {
             SDL_ResetHint(SDL_HINT_VIDEODRIVER);
             return true;
         }
-        LogF("[OPENGL] The display '%s' does not answer (%s); trying again\n", display, SDL_GetError());
+        LogFAt(ELogLevel::Warning, "[OPENGL] The display '%s' does not answer (%s); trying again\n", display, SDL_GetError());
         SDL_Delay(200);
     }
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
@@ -103,7 +110,7 @@ bool FrameMeetsMinimum() {
     glGetIntegerv(GL_DEPTH_BITS, &depth);
     glGetIntegerv(GL_STENCIL_BITS, &stencil);
     if (alpha >= 8 && depth >= 24 && stencil >= 8) return true;
-    LogF("opengl: Can't find a suitable pixel format.: %d alpha, %d depth and %d stencil bits where 8, 24 and 8 are "
+    LogFAt(ELogLevel::Error, "opengl: Can't find a suitable pixel format.: %d alpha, %d depth and %d stencil bits where 8, 24 and 8 are "
          "needed\n",
          alpha, depth, stencil);
     return false;
@@ -121,7 +128,7 @@ COGLDevice::~COGLDevice() {}
 // Creates the window, the context and the off-screen frame.
 bool COGLDevice::Open(int width, int height, bool fullscreen) {
     if (m_window) {
-        Log("opengl: Error creating window: the device is already open\n");
+        LogAt(ELogLevel::Error, "opengl: Error creating window: the device is already open\n");
         return false;
     }
     if (!m_videoStarted) {
@@ -133,7 +140,7 @@ bool COGLDevice::Open(int width, int height, bool fullscreen) {
         const char* driver = SDL_GetCurrentVideoDriver();
         LogF("[OPENGL] Video driver: %s\n", driver ? driver : "none");
         if (IsWindowless() && !m_windowlessAllowed) {
-            Log("opengl: Error creating window: no display to show the show on (is DISPLAY set?)\n");
+            LogAt(ELogLevel::Error, "opengl: Error creating window: no display to show the show on (is DISPLAY set?)\n");
             return false;
         }
     }
@@ -153,7 +160,7 @@ bool COGLDevice::Open(int width, int height, bool fullscreen) {
         if (realMode) {
             flags |= SDL_WINDOW_FULLSCREEN;
         } else {
-            LogF("[OPENGL] The display offers no %d x %d 32-bit mode: showing the frame scaled on the desktop\n", width,
+            LogFAt(ELogLevel::Warning, "[OPENGL] The display offers no %d x %d 32-bit mode: showing the frame scaled on the desktop\n", width,
                  height);
             // Desktop-sized and borderless from the start, so that it covers
             // the screen even where no window manager honours full screen.
@@ -173,7 +180,7 @@ bool COGLDevice::Open(int width, int height, bool fullscreen) {
     if (realMode) {
         SDL_SetWindowDisplayMode(m_window, &mode);
         if (!(SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN)) {
-            Log("opengl: Error changing display mode\n");
+            LogAt(ELogLevel::Error, "opengl: Error changing display mode\n");
             return false;
         }
     }
@@ -318,6 +325,8 @@ void COGLDevice::Close() {
     m_frameBuffer = m_colorBuffer = m_depthBuffer = 0;
     if (m_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     m_videoStarted = false;
+    if (m_shaderProblems) VORN_DELETE(m_shaderProblems);
+    m_shaderProblems = nullptr;
 }
 
 CSize COGLDevice::GetSize() {

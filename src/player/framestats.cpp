@@ -48,6 +48,6 @@ double CFrameStats::GetFramesPerSecond() const {
 }
 
 void CFrameStats::Log() const {
-    NVorn::LogF("[STATS] %d frames drawn, average %.2f ms, 99th percentile %.2f ms, %.1f frames/s\n", m_count,
+    NVorn::LogFAt(NVorn::ELogLevel::Info, "[STATS] %d frames drawn, average %.2f ms, 99th percentile %.2f ms, %.1f frames/s\n", m_count,
                 GetAverageMs(), GetPercentileMs(99), GetFramesPerSecond());
 }

@@ -67,17 +67,17 @@ CFrameWriter::~CFrameWriter() { VORN_FREE(m_rgba); }
 
 bool CFrameWriter::PrepareFolder(const char* folder, bool overwrite) {
     if (mkdir(folder, 0777) != 0 && errno != EEXIST) {
-        NVorn::LogF("[CAPTURE] Cannot create the folder '%s': %s\n", folder, strerror(errno));
+        NVorn::LogFAt(NVorn::ELogLevel::Error, "[CAPTURE] Cannot create the folder '%s': %s\n", folder, strerror(errno));
         return false;
     }
     struct stat info;
     if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode)) {
-        NVorn::LogF("[CAPTURE] '%s' is not a folder\n", folder);
+        NVorn::LogFAt(NVorn::ELogLevel::Error, "[CAPTURE] '%s' is not a folder\n", folder);
         return false;
     }
     int existing = CountFrameFiles(folder);
     if (existing > 0 && !overwrite) {
-        NVorn::LogF("[CAPTURE] '%s' already holds %d frame file%s: capture into an empty folder, or give -overwrite "
+        NVorn::LogFAt(NVorn::ELogLevel::Error, "[CAPTURE] '%s' already holds %d frame file%s: capture into an empty folder, or give -overwrite "
                     "to write over them\n",
                     folder, existing, existing == 1 ? "" : "s");
         return false;
@@ -100,7 +100,7 @@ bool CFrameWriter::Write(int frame) {
     bool ok = m_format == ECaptureFormat::Png ? WritePng(path.CStr()) : WriteTga(path.CStr());
     if (!ok) {
         EndProgress();
-        NVorn::LogF("[CAPTURE] Cannot write '%s'\n", path.CStr());
+        NVorn::LogFAt(NVorn::ELogLevel::Error, "[CAPTURE] Cannot write '%s'\n", path.CStr());
         return false;
     }
     ShowProgress(frame + 1);
@@ -175,7 +175,7 @@ void CFrameWriter::ReportLeftovers(int written) const {
     }
     closedir(dir);
     if (count) {
-        NVorn::LogF("[CAPTURE] %d older frame file%s in '%s' %s not part of this capture (left as they were)\n", count,
+        NVorn::LogFAt(NVorn::ELogLevel::Warning, "[CAPTURE] %d older frame file%s in '%s' %s not part of this capture (left as they were)\n", count,
                     count == 1 ? "" : "s", m_folder, count == 1 ? "is" : "are");
     }
 }

@@ -2,6 +2,7 @@
 // the run, and an orderly stop on a raised error (the display mode is given
 // back, "FATAL: <text>" is logged, exit status 1).
 #include "gfx/ogldevice.h"
+#include "player/console.h"
 #include "player/newshow.h"
 #include "player/options.h"
 #include "player/player.h"
@@ -18,8 +19,8 @@
 
 namespace {
 
-// Standard error: users must see the log. Never destroyed, so the leak
-// report at exit still reaches it.
+// Standard error: warnings, errors and the few lines a user needs (the whole
+// log with -v). Never destroyed, so the leak report at exit still reaches it.
 class CStderrSink : public NVorn::CLogSink {
 public:
     void Write(const char* text) override { fputs(text, stderr); }
@@ -59,13 +60,17 @@ int main(int argc, char** argv) {
     // Sinks live in static storage that is never destroyed: the leak report
     // runs after every destructor and still writes through them.
     alignas(CStderrSink) static unsigned char stderrStorage[sizeof(CStderrSink)];
-    NVorn::AddLogSink(new (stderrStorage) CStderrSink());
+    CStderrSink* console = new (stderrStorage) CStderrSink();
+    console->SetMinLevel(NVorn::ELogLevel::Info);
+    NVorn::AddLogSink(console);
     CPlayerOptions options;
     NVorn::String error;
     if (!ParseOptions(argc - 1, argv + 1, options, error)) {
         fprintf(stderr, "tidewater: %s\nRun 'tidewater -help' for the options.\n", error.CStr());
         return 2;
     }
+    if (options.verbose) console->SetMinLevel(NVorn::ELogLevel::Verbose);
+    SetConsoleSink(console);
     if (options.help) {
         printf("%s %s\n%s", kProgramTitle, kProgramVersion, GetUsageText());
         return 0;
@@ -74,13 +79,13 @@ int main(int argc, char** argv) {
         FILE* f = fopen(options.logFile, "w");
         alignas(CFileSink) static unsigned char fileStorage[sizeof(CFileSink)];
         if (f) NVorn::AddLogSink(new (fileStorage) CFileSink(f));
-        else NVorn::LogF("Cannot open log file '%s'\n", options.logFile);
+        else NVorn::LogFAt(NVorn::ELogLevel::Error, "Cannot open log file '%s'\n", options.logFile);
     }
     if (options.newShow) return WriteNewShow(options.newShow) ? 0 : 1;
     try {
         return Run(argc, argv, options);
     } catch (const NVorn::CError& e) {
-        NVorn::LogF("FATAL: %s\n", e.Text());
+        NVorn::LogFAt(NVorn::ELogLevel::Error, "FATAL: %s\n", e.Text());
         g_device->Close();
         return 1;
     }

@@ -78,7 +78,7 @@ bool IsEmptyFolder(const char* folder) {
 
 bool MakeFolder(const std::string& path) {
     if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return true;
-    NVorn::LogF("[NEW] Cannot create the folder '%s': %s\n", path.c_str(), strerror(errno));
+    NVorn::LogFAt(NVorn::ELogLevel::Error, "[NEW] Cannot create the folder '%s': %s\n", path.c_str(), strerror(errno));
     return false;
 }
 
@@ -86,7 +86,7 @@ bool WriteFile(const std::string& path, const void* data, size_t size) {
     FILE* f = fopen(path.c_str(), "wbx"); // never over an existing file
     bool ok = f && fwrite(data, 1, size, f) == size;
     if (f && fclose(f) != 0) ok = false;
-    if (!ok) NVorn::LogF("[NEW] Cannot write '%s': %s\n", path.c_str(), strerror(errno));
+    if (!ok) NVorn::LogFAt(NVorn::ELogLevel::Error, "[NEW] Cannot write '%s': %s\n", path.c_str(), strerror(errno));
     return ok;
 }
 
@@ -159,7 +159,7 @@ const char* GetNewShowScript() { return kScript; }
 bool WriteNewShow(const char* folder) {
     struct stat info;
     if (stat(folder, &info) == 0 && (!S_ISDIR(info.st_mode) || !IsEmptyFolder(folder))) {
-        NVorn::LogF("[NEW] '%s' already exists and is not an empty folder: nothing written\n", folder);
+        NVorn::LogFAt(NVorn::ELogLevel::Error, "[NEW] '%s' already exists and is not an empty folder: nothing written\n", folder);
         return false;
     }
     std::string root(folder);
@@ -170,6 +170,6 @@ bool WriteNewShow(const char* folder) {
     if (!WriteFile(data + "/script.txt", kScript, strlen(kScript))) return false;
     if (!WriteFile(data + "/textures/sun.tga", sun.data(), sun.size())) return false;
     if (!WriteFile(data + "/music/pad.wav", pad.data(), pad.size())) return false;
-    NVorn::LogF("[NEW] Wrote a new show in '%s': cd there and run tidewater -windowed\n", folder);
+    NVorn::LogFAt(NVorn::ELogLevel::Info, "[NEW] Wrote a new show in '%s': cd there and run tidewater -windowed\n", folder);
     return true;
 }

@@ -71,6 +71,10 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
             options.help = true;
         } else if (!strcmp(arg, "-check")) {
             options.check = true;
+        } else if (!strcmp(arg, "-json")) {
+            options.json = true;
+        } else if (!strcmp(arg, "-v")) {
+            options.verbose = true;
         } else if (!strcmp(arg, "-stay")) {
             options.stay = true;
         } else if (!strcmp(arg, "-overwrite")) {
@@ -173,6 +177,10 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
         error.Assign("-new writes a show and plays nothing: give it alone");
         return false;
     }
+    if (options.json && !options.check) {
+        error.Assign("-json belongs to -check");
+        return false;
+    }
     if (capture && options.check) {
         error.Assign("-capture and -video cannot be combined with -check");
         return false;
@@ -216,7 +224,9 @@ const char* GetUsageText() {
            "  -jobs N          video: render N parts in N processes and join them\n"
            "  -new DIR         write a minimal commented show into DIR (new or empty) to start from\n"
            "  -check           load the show without playing it and report its problems (exit 0 clean, 2 not)\n"
-           "  -log FILE        copy the log into FILE\n"
+           "  -json            check: print the findings as a JSON array on standard output\n"
+           "  -v               show the whole log on the console (normally warnings, errors and progress)\n"
+           "  -log FILE        write the whole log into FILE\n"
            "  -help            this list\n"
            "Keys: Escape quits; mouse, W, A, S, D, Shift and Control fly the debug camera; J, K, L seek -5, +2, +10 s.\n";
 }

@@ -13,6 +13,8 @@ struct CPlayerOptions {
     bool windowed = false;
     bool help = false;
     bool check = false;
+    bool json = false;    // -check: findings as a JSON array on standard output
+    bool verbose = false; // the whole log on the console
     const char* captureDir = nullptr; // capture mode when set
     const char* videoFile = nullptr;  // video export when set (.mp4, .mkv)
     int width = 640;                  // capture and export frame size

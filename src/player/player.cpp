@@ -7,6 +7,7 @@
 #include "timeline/demosystem.h"
 #include "effects/effect_registry.h"
 #include "player/flycamera.h"
+#include "player/console.h"
 #include "player/framewriter.h"
 #include "player/framestats.h"
 #include "player/musicclock.h"
@@ -19,7 +20,6 @@
 #include "timeline/showclocks.h"
 #include "sound/sound.h"
 #include "player/version.h"
-#include "player/stopsignal.h"
 #include "player/videoexport.h"
 
 #include <vorn/base/log.h>
@@ -76,7 +76,7 @@ int CheckScript(bool check) {
     if (!probe.WasMissing()) return check ? 2 : 1;
     char folder[4096];
     if (!getcwd(folder, sizeof(folder))) strcpy(folder, "?");
-    NVorn::LogF("[DEMOSYS] Cannot open %s in the folder '%s': start the player in the folder that holds the "
+    NVorn::LogFAt(NVorn::ELogLevel::Error, "[DEMOSYS] Cannot open %s in the folder '%s': start the player in the folder that holds the "
                 "show's data/\n",
                 CDemoSystem::kDefaultScript, folder);
     return 1;
@@ -87,10 +87,14 @@ bool StartDevice(bool fullscreen, int width = kFrameWidth, int height = kFrameHe
     if (!g_device->Open(width, height, fullscreen)) return false;
     g_device->SetTitle(kProgramTitle);
     GLenum status = glewInit();
-    if (status != GLEW_OK) NVorn::LogF("Error: %s\n", reinterpret_cast<const char*>(glewGetErrorString(status)));
+    // Without a display the context is an EGL one, which GLEW's GLX probe
+    // cannot see; the entry points load all the same.
+    if (status == GLEW_ERROR_NO_GLX_DISPLAY) NVorn::Log("[OPENGL] GLEW: no GLX display (an EGL context)\n");
+    else if (status != GLEW_OK)
+        NVorn::LogFAt(NVorn::ELogLevel::Error, "Error: %s\n", reinterpret_cast<const char*>(glewGetErrorString(status)));
     NVorn::LogF("Status: Using GLEW %s\n", reinterpret_cast<const char*>(glewGetString(GLEW_VERSION)));
     if (!GLEW_ARB_vertex_shader || !GLEW_ARB_fragment_shader || !GLEW_ARB_shading_language_100) {
-        NVorn::Log("No shaders\n");
+        NVorn::LogAt(NVorn::ELogLevel::Error, "No shaders\n");
         return false;
     }
     NVorn::Log("Got shader extentions\n");
@@ -138,27 +142,55 @@ bool VideoFileWritable(const char* path) {
     return true;
 }
 
-// Loads the show for -check and reports; 0 clean, 2 with problems.
-int RunCheck(CDemoSystem& demo) {
+// Loads the show for -check and reports what the load found; 0 clean, 2
+// with findings. The console shows only the findings and the summary.
+int RunCheck(CDemoSystem& demo, bool json) {
     bool loaded = false;
-    CErrorLineSink errors;
-    CRecordedProblems recorded;
-    try {
-        loaded = demo.Load();
-    } catch (const NVorn::CError& e) {
-        // A script error logged its located line already (and so is listed).
-        NVorn::LogF("FATAL: %s\n", e.Text());
+    CCheckCollector findings;
+    {
+        CQuietConsole quiet;
+        try {
+            loaded = demo.Load();
+        } catch (const CScriptError& e) {
+            // Recorded, located, where it was raised.
+            NVorn::LogF("FATAL: %s\n", e.Text());
+        } catch (const NVorn::CError& e) {
+            NVorn::ReportProblem(NVorn::ESeverity::Error, CDemoSystem::kDefaultScript, 0, 0, "%s", e.Text());
+        }
+        if (!loaded && findings.GetCount() == 0) {
+            NVorn::ReportProblem(NVorn::ESeverity::Error, CDemoSystem::kDefaultScript, 0, 0, "the show did not load");
+        }
+        // The soundtrack the show would play (the script's, else the fixed
+        // one) is its clock: one that cannot be decoded is a finding.
+        CheckSoundtrack(demo.GetScriptSoundtrack().IsEmpty() ? CMusicClock::kSoundtrack
+                                                             : demo.GetScriptSoundtrack().CStr());
+        findings.Stop();
     }
-    // The soundtrack the show would play: the script's, else the fixed one.
-    CheckSoundtrack(demo.GetScriptSoundtrack().IsEmpty() ? CMusicClock::kSoundtrack
-                                                         : demo.GetScriptSoundtrack().CStr());
-    // The report runs with the collector stopped, so it does not list itself.
-    errors.Stop();
-    recorded.Stop();
-    int problems = ReportShowCheck(demo, errors, recorded.ReportUnlogged(errors));
-    if (!loaded) NVorn::Log("[CHECK] the show did not load\n");
-    return problems || !loaded ? 2 : 0;
+    if (json) PrintShowCheckJson(findings, stdout);
+    else PrintShowCheck(findings, stderr);
+    return findings.GetCount() || !loaded ? 2 : 0;
 }
+
+// The end of a run, however it ends (a raised error included): the effect
+// tree and the screen assets are released while their GL context still
+// exists, then the device closes. What the leak report lists after this is
+// a real leak.
+class CRunEnd {
+public:
+    CRunEnd(CDemoSystem& demo, CScreenHooks& hooks) : m_demo(demo), m_hooks(hooks) {}
+    ~CRunEnd() {
+        m_demo.ReleaseEffects();
+        m_hooks.Release();
+        g_device->Close();
+        Sound::Shutdown();
+    }
+    CRunEnd(const CRunEnd&) = delete;
+    CRunEnd& operator=(const CRunEnd&) = delete;
+
+private:
+    CDemoSystem& m_demo;
+    CScreenHooks& m_hooks;
+};
 
 } // namespace
 
@@ -188,6 +220,7 @@ int RunPlayer(const CPlayerOptions& options) {
     demo.SetFixedStep(true); // the frame for a time is the same however it was reached
     CScreenHooks hooks;
     demo.SetHooks(&hooks);
+    CRunEnd runEnd(demo, hooks);
     CFixedStepClock fixedClock(options.from, options.fps);
     CMusicClock music;
     CSeekingClock seekingMusic(music, static_cast<int>(std::llround(options.seek * 1000.0)));
@@ -202,20 +235,17 @@ int RunPlayer(const CPlayerOptions& options) {
     StartSound(!capture && !video && !options.check);
 
     if (options.check) {
-        int status = RunCheck(demo);
-        g_device->Close();
-        return status;
+        return RunCheck(demo, options.json);
     }
 
-    if (!demo.Load()) {
-        g_device->Close();
-        return 1;
-    }
+    if (!demo.Load()) return 1;
     // The script may name its soundtrack; else the fixed one plays.
     const char* soundtrack =
         demo.GetScriptSoundtrack().IsEmpty() ? CMusicClock::kSoundtrack : demo.GetScriptSoundtrack().CStr();
     music.SetPath(soundtrack);
     if (capture) Sound::SetMuted(true);
+    NVorn::LogFAt(NVorn::ELogLevel::Info, "[DEMOSYS] Playing '%s': %d effects%s\n", CDemoSystem::kDefaultScript,
+                  demo.GetEffects().Count(), capture ? ", captured silently" : "");
     if (video) {
         InstallStopSignals();
         int status = RunVideoExport(options, soundtrack, fixedClock, [&]() {
@@ -226,7 +256,6 @@ int RunPlayer(const CPlayerOptions& options) {
             demo.Update();
             demo.Render();
         });
-        g_device->Close();
         return status;
     }
 
@@ -236,11 +265,10 @@ int RunPlayer(const CPlayerOptions& options) {
         double end = CaptureEnd(options, soundtrack);
         total = static_cast<int>(std::ceil((end - options.from) * options.fps - 1e-6));
         if (total < 1) {
-            NVorn::LogF("[CAPTURE] Nothing to capture between %.3f s and %.3f s\n", options.from, end);
-            g_device->Close();
+            NVorn::LogFAt(NVorn::ELogLevel::Error, "[CAPTURE] Nothing to capture between %.3f s and %.3f s\n", options.from, end);
             return 1;
         }
-        NVorn::LogF("[CAPTURE] %d frames at %g frames/s from %.3f s to '%s'\n", total, options.fps, options.from,
+        NVorn::LogFAt(NVorn::ELogLevel::Info, "[CAPTURE] %d frames at %g frames/s from %.3f s to '%s'\n", total, options.fps, options.from,
                     options.captureDir);
         writer = VORN_NEW(CFrameWriter, options.captureDir, total, options.width, options.height, options.format);
     }
@@ -285,17 +313,18 @@ int RunPlayer(const CPlayerOptions& options) {
 
     if (writer) {
         writer->EndProgress();
-        if (complete) NVorn::LogF("[CAPTURE] %d frames written to '%s'\n", total, options.captureDir);
-        else if (!failed) NVorn::LogF("[CAPTURE] Stopped after %d of %d frames\n", fixedClock.GetFrame() > 0 ? fixedClock.GetFrame() : 0, total);
+        if (complete) NVorn::LogFAt(NVorn::ELogLevel::Info, "[CAPTURE] %d frames written to '%s'\n", total, options.captureDir);
+        else if (!failed)
+            NVorn::LogFAt(NVorn::ELogLevel::Warning, "[CAPTURE] Stopped after %d of %d frames\n",
+                          fixedClock.GetFrame() > 0 ? fixedClock.GetFrame() : 0, total);
         if (complete) writer->ReportLeftovers(total);
         VORN_DELETE(writer);
     }
     stats.Log();
-    g_device->Close();
     // Stopped by a signal: closed cleanly. A show that plays ends as with
     // Escape (0); a capture cut short says so in its status (128 + signal).
     if (StopRequested() && !(capture && complete)) {
-        NVorn::LogF("[PLAYER] Stopped by signal %d\n", StopSignal());
+        NVorn::LogFAt(NVorn::ELogLevel::Warning, "[PLAYER] Stopped by signal %d\n", StopSignal());
         if (capture) return 128 + StopSignal();
     }
     return complete ? 0 : 1;

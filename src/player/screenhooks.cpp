@@ -2,10 +2,14 @@
 // keys on their press edge, the state reset and 2D overlay, debug text.
 #include "player/screenhooks.h"
 
+#include "effects/effect_gl.h"
+#include "effects/effect_namecheck.h"
+
 #include "gfx/builtinfiles.h"
 #include "gfx/ogldevice.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 #include <vorn/func/image.h>
 
 #include <GL/glew.h>
@@ -39,17 +43,17 @@ void CScreenHooks::OnLoad(CDemoSystem&) {
         m_font->minFilter = GL_LINEAR;
         m_font->magFilter = GL_LINEAR;
     } else {
-        NVorn::LogF("[DEMOSYS] Couldn't load the small font '%s': debug text is off\n", kFontPath);
+        NVorn::ReportProblem(NVorn::ESeverity::Warning, kFontPath, 0, 0, "cannot load the small font: debug text is off");
     }
 
     g_testTexture = g_device->LoadTexture(kCubeFaces[0]);
-    if (!g_testTexture) NVorn::LogF("[DEMOSYS] Couldn't load the test texture '%s'\n", kCubeFaces[0]);
+    if (!g_testTexture) NVorn::ReportProblem(NVorn::ESeverity::Warning, kCubeFaces[0], 0, 0, "cannot load the test texture");
 
     NVorn::CImage faces[6];
     for (int i = 0; i < 6; ++i) {
         CShowFileReader face(kCubeFaces[i]);
         if (!face.IsOpen() || !faces[i].Load(face.GetStream())) {
-            NVorn::LogF("[DEMOSYS] Couldn't load the test cube map face '%s'\n", kCubeFaces[i]);
+            NVorn::ReportProblem(NVorn::ESeverity::Warning, kCubeFaces[i], 0, 0, "cannot load the test cube map face");
             return;
         }
     }
@@ -80,4 +84,14 @@ void CScreenHooks::OnRender(CDemoSystem&) {
 
 void CScreenHooks::PrintInfo(CEffect&, const char* text, int x, float y) {
     if (m_font) g_device->Print(m_font, static_cast<float>(x), y, "%s", text);
+}
+
+void CScreenHooks::OnBuilt(CDemoSystem& demo, CContainer& root) {
+    CheckShowNames(demo, root);
+}
+
+void CScreenHooks::Release() {
+    ReleaseTexture(m_font);
+    ReleaseTexture(g_testTexture);
+    ReleaseTexture(g_testCubeMap);
 }

@@ -21,11 +21,15 @@ public:
     void OnLoad(CDemoSystem& demo) override;
     void OnUpdate(CDemoSystem& demo) override;
     void OnRender(CDemoSystem& demo) override;
+    // The names the script gives, checked once the tree is built.
+    void OnBuilt(CDemoSystem& demo, CContainer& root) override;
     void PrintInfo(CEffect& effect, const char* text, int x, float y) override;
 
     // Capture and check runs ignore the seek keys.
     void SetSeekKeysEnabled(bool enabled) { m_seekEnabled = enabled; }
     CTexture* GetFont() const { return m_font; }
+    // Releases the font and the test textures (before the device closes).
+    void Release();
 
 private:
     CTexture* m_font = nullptr;

@@ -1,85 +1,119 @@
-// showcheck.cpp - the check report of a loaded show.
+// showcheck.cpp - the check report of a loaded show, from the problem channel.
 #include "player/showcheck.h"
 
-#include "timeline/demosystem.h"
-#include "gfx/ogldevice.h"
+#include <vorn/base/log.h>
+#include <vorn/func/growarray.h>
 
-#include <cctype>
-#include <cstring>
+CCheckCollector::CCheckCollector() {
+    NVorn::AddProblemSink(this);
+}
+
+CCheckCollector::~CCheckCollector() {
+    Stop();
+}
+
+void CCheckCollector::OnProblem(const NVorn::SProblem& problem) {
+    if (!m_registered || problem.severity == NVorn::ESeverity::Info) return;
+    for (int i = 0; i < m_findings.Count(); ++i) {
+        const CCheckFinding& f = m_findings[i];
+        if (f.severity == problem.severity && f.line == problem.line && f.column == problem.column &&
+            f.file == problem.file && f.message == problem.message)
+            return;
+    }
+    // Kept in reading order: files as they were first named, lines in order
+    // within a file (a later check may find an earlier line).
+    int at = m_findings.Count();
+    int fileAt = -1;
+    for (int i = 0; i < m_findings.Count(); ++i) {
+        if (m_findings[i].file == problem.file) fileAt = i;
+    }
+    if (fileAt >= 0) {
+        at = fileAt + 1;
+        while (at > 0 && m_findings[at - 1].file == problem.file &&
+               (m_findings[at - 1].line > problem.line ||
+                (m_findings[at - 1].line == problem.line && m_findings[at - 1].column > problem.column)))
+            --at;
+    }
+    CCheckFinding f;
+    f.severity = problem.severity;
+    f.file = problem.file;
+    f.line = problem.line;
+    f.column = problem.column;
+    f.message = problem.message;
+    AddGrown(m_findings, f);
+    for (int i = m_findings.Count() - 1; i > at; --i) {
+        CCheckFinding t = m_findings[i];
+        m_findings[i] = m_findings[i - 1];
+        m_findings[i - 1] = t;
+    }
+}
+
+void CCheckCollector::Stop() {
+    if (!m_registered) return;
+    NVorn::RemoveProblemSink(this);
+    m_registered = false;
+}
+
+int CCheckCollector::CountOf(NVorn::ESeverity severity) const {
+    int n = 0;
+    for (int i = 0; i < m_findings.Count(); ++i) n += m_findings[i].severity == severity;
+    return n;
+}
+
+NVorn::String CheckSummary(const CCheckCollector& findings) {
+    int errors = findings.CountOf(NVorn::ESeverity::Error);
+    int warnings = findings.CountOf(NVorn::ESeverity::Warning);
+    if (!errors && !warnings) return NVorn::String("[CHECK] clean");
+    NVorn::String text("[CHECK] ");
+    if (errors) text.Append(NVorn::String::Formatted("%d error%s", errors, errors == 1 ? "" : "s"));
+    if (errors && warnings) text.Append(", ");
+    if (warnings) text.Append(NVorn::String::Formatted("%d warning%s", warnings, warnings == 1 ? "" : "s"));
+    return text;
+}
+
+int PrintShowCheck(const CCheckCollector& findings, FILE* out) {
+    for (int i = 0; i < findings.GetCount(); ++i) {
+        const CCheckFinding& f = findings.Get(i);
+        NVorn::SProblem p{f.severity, f.file.CStr(), f.line, f.column, f.message.CStr()};
+        char text[1700];
+        fprintf(out, "%s\n", NVorn::FormatProblem(p, text, sizeof text));
+    }
+    NVorn::String summary = CheckSummary(findings);
+    fprintf(out, "%s\n", summary.CStr());
+    fflush(out);
+    NVorn::LogF("%s\n", summary.CStr());
+    return findings.GetCount();
+}
 
 namespace {
 
-// Case-insensitive substring test.
-bool ContainsNoCase(const char* text, const char* word) {
-    size_t n = strlen(word);
-    for (const char* p = text; *p; ++p) {
-        size_t i = 0;
-        while (i < n && p[i] && tolower(static_cast<unsigned char>(p[i])) == word[i]) ++i;
-        if (i == n) return true;
+void PutJsonString(FILE* out, const char* s) {
+    fputc('"', out);
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p; ++p) {
+        if (*p == '"' || *p == '\\') fprintf(out, "\\%c", *p);
+        else if (*p == '\n') fputs("\\n", out);
+        else if (*p == '\t') fputs("\\t", out);
+        else if (*p < 32) fprintf(out, "\\u%04x", *p);
+        else fputc(*p, out);
     }
-    return false;
+    fputc('"', out);
 }
 
 } // namespace
 
-bool IsErrorLine(const char* line) {
-    if (!strncmp(line, "Performance Warning", 19) || !strncmp(line, "Performace Warning", 18)) return false;
-    if (!strncmp(line, "SCRIPT:", 7) || !strncmp(line, "FATAL", 5)) return true;
-    static const char* const kWords[] = {"error", "couldn't", "can't", "cannot", "unable", "failed", "missing",
-                                         "not found", "no such", "bailing", "damage", "warning", "unexpected"};
-    for (const char* word : kWords) {
-        if (ContainsNoCase(line, word)) return true;
+void PrintShowCheckJson(const CCheckCollector& findings, FILE* out) {
+    fputc('[', out);
+    for (int i = 0; i < findings.GetCount(); ++i) {
+        const CCheckFinding& f = findings.Get(i);
+        fputs(i ? ",\n " : "\n ", out);
+        fputs("{\"file\": ", out);
+        PutJsonString(out, f.file.CStr());
+        fprintf(out, ", \"line\": %d, \"column\": %d, \"severity\": \"%s\", \"message\": ", f.line, f.column,
+                NVorn::SeverityName(f.severity));
+        PutJsonString(out, f.message.CStr());
+        fputc('}', out);
     }
-    return false;
-}
-
-CErrorLineSink::CErrorLineSink() {
-    NVorn::AddLogSink(this);
-}
-
-CErrorLineSink::~CErrorLineSink() {
-    Stop();
-}
-
-// Log messages may carry part of a line or several lines.
-void CErrorLineSink::Write(const char* text) {
-    const char* start = text;
-    for (const char* p = text; *p; ++p) {
-        if (*p != '\n') continue;
-        m_pending.Append(start, static_cast<int>(p - start));
-        if (!m_pending.IsEmpty() && IsErrorLine(m_pending)) m_lines.Add(m_pending);
-        m_pending.Clear();
-        start = p + 1;
-    }
-    if (*start) m_pending.Append(start);
-}
-
-void CErrorLineSink::Stop() {
-    if (!m_registered) return;
-    NVorn::RemoveLogSink(this);
-    m_registered = false;
-    if (!m_pending.IsEmpty() && IsErrorLine(m_pending)) m_lines.Add(m_pending);
-    m_pending.Clear();
-}
-
-// Parse warnings reach the report as the "SCRIPT:" lines they logged.
-int ReportShowCheck(const CDemoSystem& demo, const CErrorLineSink& errors, int earlier) {
-    int problems = earlier;
-    for (int i = 0; i < errors.GetCount(); ++i, ++problems) NVorn::LogF("[CHECK] logged: %s\n", errors.GetLine(i));
-    const NVorn::CDynamicArray<CScriptFinding>& unread = demo.GetUnreadLines();
-    for (int i = 0; i < unread.Count(); ++i, ++problems) {
-        NVorn::LogF("[CHECK] %s:%d: no effect reads '%s'\n", unread[i].file.CStr(), unread[i].line,
-                    unread[i].text.CStr());
-    }
-    const NVorn::CDynamicArray<CScriptFinding>& unknown = demo.GetUnknownEffects();
-    for (int i = 0; i < unknown.Count(); ++i, ++problems) {
-        NVorn::LogF("[CHECK] %s:%d: no effect class has the keyword '%s'\n", unknown[i].file.CStr(), unknown[i].line,
-                    unknown[i].text.CStr());
-    }
-    for (int i = 0; i < g_device->GetShaderProblemCount(); ++i, ++problems) {
-        NVorn::LogF("[CHECK] shader '%s' left an info log\n", g_device->GetShaderProblem(i));
-    }
-    if (problems) NVorn::LogF("[CHECK] %d problem%s\n", problems, problems == 1 ? "" : "s");
-    else NVorn::Log("[CHECK] clean\n");
-    return problems;
+    fputs(findings.GetCount() ? "\n]\n" : "]\n", out);
+    fflush(out);
+    NVorn::LogF("%s\n", CheckSummary(findings).CStr());
 }

@@ -51,9 +51,15 @@ void CContainer::TakeChildren(CContainer& other) {
     other.m_children.Clear();
 }
 
-void CContainer::SetOrigin(const char* file, int line) {
+void CContainer::SetOrigin(const char* file, int line, int column) {
     m_file = file;
     m_line = line;
+    m_column = column > 0 ? column : 1;
+}
+
+const CVariant& CContainer::PeekValue(int i) const {
+    static const CVariant none;
+    return i >= 0 && i < m_values.Count() ? m_values[i] : none;
 }
 
 String CContainer::GetKeyword() const {
@@ -236,6 +242,7 @@ void CContainer::CollectUnread(NVorn::CDynamicArray<CScriptFinding>& out) const 
             CScriptFinding f;
             f.file = c->m_file;
             f.line = c->m_line;
+            f.column = c->m_column;
             f.text = c->GetKeyword();
             AddGrown(out, f);
             continue;

@@ -104,6 +104,13 @@ public:
     // --- origin and reading record ------------------------------------------
     const NVorn::String& GetFile() const { return m_file; }
     int GetLine() const { return m_line; }
+    // 1-based column of the line's keyword (1 for nodes made outside a parse).
+    int GetColumn() const { return m_column; }
+    // The first child line with the keyword key, without marking it: where a
+    // problem with that key's value is reported.
+    const CContainer* KeyLine(const char* key) const { return FindChild(key); }
+    // Value i without marking the node read (a check looks, a reader reads).
+    const CVariant& PeekValue(int i) const;
     enum Mark { kUnread = 0, kRead = 1, kUnknownEffect = 2 };
     void MarkRead() { if (m_mark == kUnread) m_mark = kRead; }
     void MarkUnknownEffect() { m_mark = kUnknownEffect; }
@@ -123,7 +130,7 @@ public:
     void AddChild(CContainer* child);
     // Moves every child of other to the end of this node's children.
     void TakeChildren(CContainer& other);
-    void SetOrigin(const char* file, int line);
+    void SetOrigin(const char* file, int line, int column = 1);
     void AddWarning(const CScriptFinding& w);
     // Destroys every child (and warning).
     void Clear();
@@ -139,6 +146,7 @@ private:
     NVorn::CDynamicArray<CVariant> m_values;
     NVorn::String m_file;
     int m_line = 0;
+    int m_column = 1;
     int m_mark = kUnread;
     NVorn::CDynamicArray<CScriptFinding> m_warnings;
 };

@@ -18,6 +18,7 @@
 
 #include <vorn/base/log.h>
 #include <vorn/base/memorymanager.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/sys.h>
 #include <vorn/func/filestream.h>
 
@@ -187,7 +188,9 @@ String CFileParser::QuoteLine(int index) const {
 
 void CFileParser::Fail(int index, const char* reason) {
     String quote = QuoteLine(index);
-    NVorn::LogF("SCRIPT: %s:%d:%d: error: %s\n%s", m_file.CStr(), m_lineNo, index + 1, reason, quote.CStr());
+    NVorn::LogFAt(NVorn::ELogLevel::Error, "SCRIPT: %s:%d:%d: error: %s\n%s", m_file.CStr(), m_lineNo, index + 1, reason,
+                  quote.CStr());
+    NVorn::RecordProblem(NVorn::ESeverity::Error, m_file.CStr(), m_lineNo, index + 1, reason);
     CScriptError e("error", m_file.CStr(), m_lineNo, index + 1, reason);
     e.logged = true;
     throw e;
@@ -199,8 +202,9 @@ void CFileParser::Warn(int index, const char* text) {
     w.line = m_lineNo;
     w.column = index < 0 ? 0 : index + 1;
     w.text = text;
-    if (index < 0) NVorn::LogF("SCRIPT: %s:%d: warning: %s\n", m_file.CStr(), m_lineNo, text);
-    else NVorn::LogF("SCRIPT: %s:%d:%d: warning: %s\n", m_file.CStr(), m_lineNo, index + 1, text);
+    if (index < 0) NVorn::LogFAt(NVorn::ELogLevel::Warning, "SCRIPT: %s:%d: warning: %s\n", m_file.CStr(), m_lineNo, text);
+    else NVorn::LogFAt(NVorn::ELogLevel::Warning, "SCRIPT: %s:%d:%d: warning: %s\n", m_file.CStr(), m_lineNo, index + 1, text);
+    NVorn::RecordProblem(NVorn::ESeverity::Warning, m_file.CStr(), m_lineNo, index < 0 ? 0 : index + 1, text);
     m_ctx.root->AddWarning(w);
 }
 
@@ -472,7 +476,9 @@ void CFileParser::Run(NVorn::CStream& stream, CContainer& root) {
             } else {
                 CContainer* node = VORN_NEW(CContainer);
                 for (int i = 0; i < m_values.Count(); ++i) node->AddValue(m_values[i]);
-                node->SetOrigin(m_file, m_lineNo);
+                int column = 0;
+                while (column < m_length && IsBlank(static_cast<unsigned char>(m_ctx.line[column]))) ++column;
+                node->SetOrigin(m_file, m_lineNo, column + 1);
                 current->AddChild(node);
                 if (result == 1) {
                     if (m_baseDepth + m_depth >= kMaxNesting) Fail(m_braceAt, String::Formatted("blocks nest deeper than %d levels", kMaxNesting));
@@ -489,13 +495,15 @@ void CFileParser::Run(NVorn::CStream& stream, CContainer& root) {
         if (!more) break;
     }
     for (CContainer* c = current; c && c != &root; c = c->GetParent()) {
-        NVorn::LogF("SCRIPT: %s:%d: warning: block of '%s' is not closed by '}'; it runs to the end of the file\n", c->GetFile().CStr(),
-                    c->GetLine(), c->GetKeyword().CStr());
+        NVorn::LogFAt(NVorn::ELogLevel::Warning,
+                      "SCRIPT: %s:%d: warning: block of '%s' is not closed by '}'; it runs to the end of the file\n",
+                      c->GetFile().CStr(), c->GetLine(), c->GetKeyword().CStr());
         CScriptFinding w;
         w.file = c->GetFile();
         w.line = c->GetLine();
         w.text = String::Formatted("block of '%s' is not closed by '}'; it runs to the end of the file", c->GetKeyword().CStr());
         m_ctx.root->AddWarning(w);
+        NVorn::RecordProblem(NVorn::ESeverity::Warning, w.file.CStr(), w.line, 0, w.text.CStr());
     }
 }
 

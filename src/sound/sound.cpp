@@ -3,6 +3,7 @@
 // music clock the demo system reads.
 // Depends on: SDL2 audio, the mixer, streams, samples, Vorn log and memory.
 #include "sound/sound.h"
+#include <vorn/base/problem.h>
 
 #include "sound/soundmixer.h"
 #include "sound/soundsample.h"
@@ -88,7 +89,7 @@ void AudioCallback(void* user, Uint8* out, int bytes) {
 void ReportFailure(CSoundStream* stream, bool failed) {
     if (!failed || stream->m_failureLogged) return;
     stream->m_failureLogged = true;
-    LogF("[SOUND] '%s': decoding failed, the clock goes on on the performance counter\n",
+    LogFAt(ELogLevel::Warning, "[SOUND] '%s': decoding failed, the clock goes on on the performance counter\n",
          stream->GetName().CStr());
 }
 
@@ -177,8 +178,9 @@ int OpenStream(const char* path) {
     }
     CSoundStream* stream = VORN_NEW(CSoundStream, path ? path : "", decoder, rate);
     if (!decoder) {
-        LogF("[SOUND] Cannot play '%s' (%s): the show clock runs on the performance counter\n", path ? path : "",
-             error.CStr());
+        LogFAt(ELogLevel::Error, "[SOUND] Cannot play '%s' (%s): the show clock runs on the performance counter\n",
+               path ? path : "", error.CStr());
+        RecordProblem(ESeverity::Error, path ? path : "", 0, 0, String::Formatted("cannot play it (%s)", error.CStr()));
     } else {
         LogF("[SOUND] Stream '%s': %s, %d Hz, %.3f s\n", path, decoder->GetFormatName(), decoder->GetRate(),
              stream->GetLengthMs() / 1000.0);
@@ -210,7 +212,7 @@ int PlayStream(int handle) {
     int channel = stream->m_channel;
     s.lock.Unlock();
     if (noChannel)
-        LogF("[SOUND] '%s': no free channel, its clock runs on the performance counter\n", stream->GetName().CStr());
+        LogFAt(ELogLevel::Warning, "[SOUND] '%s': no free channel, its clock runs on the performance counter\n", stream->GetName().CStr());
     return channel;
 }
 
@@ -272,7 +274,8 @@ int LoadSample(const char* path) {
     String error;
     CSoundSample* sample = CSoundSample::Load(path, Mixer().GetRate(), &error);
     if (!sample) {
-        LogF("[SOUND] Cannot load sample '%s' (%s)\n", path ? path : "", error.CStr());
+        LogFAt(ELogLevel::Error, "[SOUND] Cannot load sample '%s' (%s)\n", path ? path : "", error.CStr());
+        RecordProblem(ESeverity::Error, path ? path : "", 0, 0, String::Formatted("cannot load the sample (%s)", error.CStr()));
         return 0;
     }
     s.samples.Add(sample);

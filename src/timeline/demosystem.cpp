@@ -51,9 +51,14 @@ bool CDemoSystem::Load(const char* scriptPath) {
 bool CDemoSystem::LoadScript(const char* scriptPath) {
     m_loadError.Clear();
     CContainer root;
+    if (!CheckScriptFile(scriptPath)) {
+        m_loadError.Format("%s: the script is not a regular file", scriptPath);
+        return false;
+    }
     try {
         if (!root.ParseFile(scriptPath)) {
-            NVorn::LogF("[DEMOSYS] Cannot open script '%s'\n", scriptPath);
+            NVorn::LogFAt(NVorn::ELogLevel::Error, "[DEMOSYS] Cannot open script '%s'\n", scriptPath);
+            NVorn::RecordProblem(NVorn::ESeverity::Error, scriptPath, 0, 0, "cannot open the script");
             m_loadError.Format("%s: cannot open the script", scriptPath);
             return false;
         }
@@ -79,12 +84,14 @@ bool CDemoSystem::Build(CContainer& root) {
     // The whole file is the block of an implicit root group.
     m_root = CreateEffect("group", root);
     if (!m_root) {
-        NVorn::Log("[DEMOSYS] No class for 'group': the effect classes are not registered\n");
+        NVorn::LogAt(NVorn::ELogLevel::Error, "[DEMOSYS] No class for 'group': the effect classes are not registered\n");
         m_loadError = "no class for 'group': the effect classes are not registered";
         return false;
     }
     ReadSoundtrack(root, m_soundtrack);
     root.CollectUnread(m_unread);
+    ReportScriptFindings();
+    if (m_hooks) m_hooks->OnBuilt(*this, root);
     m_started = false;
     m_tick = -1;
     ++m_generation;
@@ -123,6 +130,7 @@ CEffect* CDemoSystem::CreateEffect(const char* keyword, CContainer& node) {
         CScriptFinding f;
         f.file = node.GetFile();
         f.line = node.GetLine();
+        f.column = node.GetColumn();
         f.text = keyword;
         AddGrown(m_unknown, f);
         return nullptr;
@@ -137,9 +145,12 @@ CEffect* CDemoSystem::CreateEffect(const char* keyword, CContainer& node) {
             e.effectName = effect->name.IsEmpty() ? NodeName(node) : effect->name;
         }
         if (!e.logged) {
-            NVorn::LogF("SCRIPT: %s (in effect '%s' named '%s')\n", e.Describe().CStr(), e.effect.CStr(), e.effectName.CStr());
+            NVorn::LogFAt(NVorn::ELogLevel::Error, "SCRIPT: %s (in effect '%s' named '%s')\n", e.Describe().CStr(),
+                          e.effect.CStr(), e.effectName.CStr());
+            RecordScriptError(e);
             e.logged = true;
         }
+        VORN_DELETE(effect);
         throw;
     } catch (const NVorn::CError& e) {
         // Raised without a location (an effect converting a value itself, a
@@ -147,8 +158,11 @@ CEffect* CDemoSystem::CreateEffect(const char* keyword, CContainer& node) {
         CScriptError located(e.Text(), node.GetFile(), node.GetLine(), 0, "");
         located.effect = keyword;
         located.effectName = effect->name.IsEmpty() ? NodeName(node) : effect->name;
-        NVorn::LogF("SCRIPT: %s (in effect '%s' named '%s')\n", located.Describe().CStr(), keyword, located.effectName.CStr());
+        NVorn::LogFAt(NVorn::ELogLevel::Error, "SCRIPT: %s (in effect '%s' named '%s')\n", located.Describe().CStr(),
+                      keyword, located.effectName.CStr());
+        RecordScriptError(located);
         located.logged = true;
+        VORN_DELETE(effect);
         throw located;
     }
     node.MarkRead();

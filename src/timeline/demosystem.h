@@ -40,6 +40,12 @@ public:
     virtual void OnUpdate(CDemoSystem& demo) { (void)demo; }
     // In Render, after the effect tree rendered: state reset and 2D overlay.
     virtual void OnRender(CDemoSystem& demo) { (void)demo; }
+    // In Load, once the effect tree is built from the parsed script and before
+    // the script's tree is discarded: checks of the names the script gives.
+    virtual void OnBuilt(CDemoSystem& demo, CContainer& root) {
+        (void)demo;
+        (void)root;
+    }
     // The drawing of CEffect::PrintInfo: one formatted line of text at (x, y)
     // in screen space. The caller advances y.
     virtual void PrintInfo(CEffect& effect, const char* text, int x, float y) {
@@ -153,6 +159,14 @@ public:
     void ReleaseEffects();
 
 private:
+    // A script that is there but no regular file is an error (false), an
+    // empty one a warning; both through the problem channel.
+    static bool CheckScriptFile(const char* path);
+    // Unread lines and unknown effect keywords, through the problem channel.
+    void ReportScriptFindings() const;
+    // A raised script error, as a located problem (its log line is written).
+    static void RecordScriptError(const CScriptError& e);
+
     NVorn::CDynamicArray<CEffect*> m_effects;
     CEffect* m_root = nullptr;
     NVorn::CDynamicArray<CPaletteEntry> m_palette;

@@ -6,6 +6,7 @@
 #include "timeline/demosystem.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/problem.h>
 
 using NVorn::String;
 
@@ -53,12 +54,12 @@ bool ResolveEffectTimes(float& start, float& end, float& duration) {
     bool logged = false;
     if (haveStart && haveEnd) {
         if (haveDuration) {
-            NVorn::Log("SCRIPT: Start, end and duration specified. Using start and end times\n");
+            NVorn::LogAt(NVorn::ELogLevel::Warning, "SCRIPT: Start, end and duration specified. Using start and end times\n");
             logged = true;
         }
         duration = end - start;
         if (end < start) {
-            NVorn::Log("SCRIPT: End time is smaller then start time\n");
+            NVorn::LogAt(NVorn::ELogLevel::Warning, "SCRIPT: End time is smaller then start time\n");
             logged = true;
         }
     } else if (haveStart) {
@@ -94,8 +95,19 @@ void CEffect::Init(CContainer& node) {
     node.GetString("name", name, "");
     // The fixed messages do not say which effect they are about: a second
     // line does, so an author can find it.
+    bool allGiven = starttime >= 0 && endtime >= 0 && duration >= 0;
+    bool backwards = starttime >= 0 && endtime >= 0 && endtime < starttime;
     if (ResolveEffectTimes(starttime, endtime, duration)) {
-        NVorn::LogF("SCRIPT:   (%s:%d, %s '%s')\n", sourceFile.CStr(), sourceLine, GetKeyword(), name.CStr());
+        NVorn::LogFAt(NVorn::ELogLevel::Warning, "SCRIPT:   (%s:%d, %s '%s')\n", sourceFile.CStr(), sourceLine,
+                      GetKeyword(), name.CStr());
+        if (allGiven) {
+            NVorn::RecordProblem(NVorn::ESeverity::Warning, sourceFile.CStr(), sourceLine, node.GetColumn(),
+                                 "starttime, endtime and duration are all given: the duration is ignored");
+        }
+        if (backwards) {
+            NVorn::RecordProblem(NVorn::ESeverity::Warning, sourceFile.CStr(), sourceLine, node.GetColumn(),
+                                 "endtime lies before starttime: the effect never runs");
+        }
     }
     if (node.Find("passive")) {
         passive = true;

@@ -12,10 +12,13 @@
 #include "effects/effect_group.h"
 #include "effects/effect_registry.h"
 
+#include <vorn/base/problem.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -48,12 +51,19 @@ void PrintEffect(CEffect* e, int depth, double parentStart, double parentEnd, st
     }
 }
 
-void PrintFindings(const NVorn::CDynamicArray<CScriptFinding>& list, const char* what) {
-    for (const CScriptFinding& f : list) {
-        if (f.column > 0) printf("%s:%d:%d: %s: %s\n", f.file.CStr(), f.line, f.column, what, f.text.CStr());
-        else printf("%s:%d: %s: %s\n", f.file.CStr(), f.line, what, f.text.CStr());
+// The load's warnings and errors, worded as the player and its -check word
+// them (the problem channel's located lines).
+class CFindings : public NVorn::CProblemSink {
+public:
+    CFindings() { NVorn::AddProblemSink(this); }
+    ~CFindings() override { NVorn::RemoveProblemSink(this); }
+    void OnProblem(const NVorn::SProblem& problem) override {
+        if (problem.severity == NVorn::ESeverity::Info) return;
+        char text[1700];
+        lines.push_back(NVorn::FormatProblem(problem, text, sizeof text));
     }
-}
+    std::vector<std::string> lines;
+};
 
 int RunTimeline(int argc, char** argv) {
     if (argc != 1) {
@@ -64,6 +74,7 @@ int RunTimeline(int argc, char** argv) {
     // An inspector never writes into the show it inspects.
     SetCacheWriting(false);
     CDemoSystem demo;
+    CFindings findings;
     try {
         if (!demo.LoadScript(argv[0])) {
             printf("%s\n", demo.GetLoadError().CStr());
@@ -79,12 +90,9 @@ int RunTimeline(int argc, char** argv) {
     for (CEffect* e : demo.GetEffects()) {
         if (!seen.count(e)) PrintEffect(e, 0, 0, kEndOfShow, seen);
     }
-    PrintFindings(demo.GetParseWarnings(), "warning");
-    PrintFindings(demo.GetUnreadLines(), "unread line");
-    PrintFindings(demo.GetUnknownEffects(), "unknown effect keyword");
-    bool findings = demo.GetParseWarnings().Count() || demo.GetUnreadLines().Count() || demo.GetUnknownEffects().Count();
+    for (const std::string& line : findings.lines) printf("%s\n", line.c_str());
     demo.ReleaseEffects();
-    return findings ? 2 : 0;
+    return findings.lines.empty() ? 0 : 2;
 }
 
 } // namespace

@@ -52,9 +52,16 @@ void RemoveProblemSink(CProblemSink* sink);
 void RecordProblem(ESeverity severity, const char* file, int line, int column, const char* message);
 
 // Formats the message (printf-style, truncated at 1023 characters), logs
-// "file:line:col: severity: message\n" (parts that are 0 or empty left out)
+// "file:line:col: severity: message\n" (parts that are 0 or empty left out;
+// errors and warnings at their own log level, notes at the verbose level)
 // and records it.
 void ReportProblem(ESeverity severity, const char* file, int line, int column, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+
+// For a fixed log text: logs the formatted text exactly as given (its line
+// end included) at the severity's log level, and records it, located, as
+// the problem's message (line ends and a leading "[TAG] " left out).
+void LogProblem(ESeverity severity, const char* file, int line, int column, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
 
 // Writes the located form of a problem ("file:line:col: severity: message",

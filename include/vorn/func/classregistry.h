@@ -1,7 +1,7 @@
 // classregistry.h - creation of objects by keyword.
 //
 // A singly linked list of class entries, newest at the head; lookups find the
-// latest registration first. Entries live until exit. Registration order is
+// latest registration first. Entries live until exit, when they are freed. Registration order is
 // made explicit by the callers (RegisterImageFormats, the program's effect
 // table) because C++ does not order static initialisers across files.
 #pragma once
@@ -38,6 +38,9 @@ CRegistered* CreateObject(CClassEntry* entry);
 int FindClasses(const char* keyword, CDynamicArray<CClassEntry*>& out);
 // The head of the list (latest registration), for tools that list classes.
 CClassEntry* FirstClass();
+// Frees every entry; runs by itself at exit. Objects made from an entry must
+// not ask for their class afterwards.
+void ReleaseClasses();
 
 } // namespace NVorn
 

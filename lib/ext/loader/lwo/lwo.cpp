@@ -96,7 +96,7 @@ void ChunkName(uint32_t id, char out[5]) {
 void LogBadChunk(const char* fileName, uint32_t id) {
     char name[5];
     ChunkName(id, name);
-    LogF("[LWO] '%s': chunk %s holds an out-of-range value; rest of the chunk skipped\n", fileName, name);
+    LogProblem(NVorn::ESeverity::Warning, fileName, 0, 0, "[LWO] '%s': chunk %s holds an out-of-range value; rest of the chunk skipped\n", fileName, name);
 }
 
 void CopyName(char* dst, const char* src) {
@@ -154,7 +154,7 @@ bool CLWObject::Parse(const uint8_t* buffer, int size, const char* fileName) {
         if (chunkSize > static_cast<uint32_t>(size - pos - 8)) {
             char name[5];
             ChunkName(id, name);
-            LogF("[LWO] '%s': chunk %s runs past the end of the file; rest of the file skipped\n", m_fileName.CStr(), name);
+            LogProblem(NVorn::ESeverity::Warning, m_fileName.CStr(), 0, 0, "[LWO] '%s': chunk %s runs past the end of the file; rest of the file skipped\n", m_fileName.CStr(), name);
             break;
         }
         int n = static_cast<int>(chunkSize);

@@ -5,7 +5,15 @@
 #include <vorn/base/log.h>
 #include <vorn/base/memorymanager.h>
 
+#include <atomic>
+
 namespace NVorn {
+
+namespace {
+std::atomic<FileOpenObserver> g_openObserver{nullptr};
+} // namespace
+
+void SetFileOpenObserver(FileOpenObserver observer) { g_openObserver.store(observer); }
 
 CFileReader::CFileReader(const char* name) {
     if (name) Open(name);
@@ -16,6 +24,7 @@ CFileReader::~CFileReader() { Close(); }
 bool CFileReader::Open(const char* name) {
     Close();
     if (!name) return false;
+    if (FileOpenObserver observer = g_openObserver.load()) observer(name);
     FILE* f = fopen(name, "rb");
     if (!f) return false;
     m_file = f;

@@ -143,7 +143,9 @@ private:
     void BlitFrame();
     void HandleFocus(bool gained);
     bool UploadImage(unsigned target, const NVorn::CImage& image);
-    bool PrintInfoLog(unsigned object, const char* title);
+    // Logs an info log under title; the problem it holds is recorded for
+    // file (title when null).
+    bool PrintInfoLog(unsigned object, const char* title, const char* file = nullptr);
     void RecordShaderProblem(const char* name);
 
     CProgram* m_currentProgram = nullptr;

@@ -10,10 +10,14 @@
 
 #include <vorn/base/log.h>
 #include <vorn/base/memorymanager.h>
+#include <vorn/base/problem.h>
 #include <vorn/base/sys.h>
 #include <vorn/func/filestream.h>
 
 #include <GL/glew.h>
+
+#include <cstdio>
+#include <cstring>
 
 using namespace NVorn;
 
@@ -28,6 +32,39 @@ bool AppendLine(char* section, int* length, const char* text) {
     section[(*length)++] = '\n';
     section[*length] = 0;
     return true;
+}
+
+// Hands the first message of a compiler's info log to the problem channel
+// (the log has the whole text already), located in the shader file: every
+// file line is a line of both sources, so the compiler's line numbers are the
+// file's. Drivers write "0:12(5): error: ..." or "ERROR: 0:12: ...".
+void RecordInfoLog(const char* file, const char* text) {
+    const char* at = strstr(text, "error");
+    if (!at) at = strstr(text, "ERROR");
+    ESeverity severity = at ? ESeverity::Error : ESeverity::Warning;
+    const char* lineStart = at ? at : text;
+    while (lineStart > text && lineStart[-1] != '\n') --lineStart;
+    const char* lineEnd = lineStart;
+    while (*lineEnd && *lineEnd != '\n') ++lineEnd;
+    char message[512];
+    int n = static_cast<int>(lineEnd - lineStart) < 511 ? static_cast<int>(lineEnd - lineStart) : 511;
+    MemCopy(message, lineStart, static_cast<size_t>(n));
+    message[n] = 0;
+    int line = 0, column = 0;
+    const char* p = message;
+    if (!strncmp(p, "ERROR: ", 7)) p += 7;
+    int source = 0, used = 0;
+    if (sscanf(p, "%d:%d(%d)%n", &source, &line, &column, &used) >= 2 || sscanf(p, "%d:%d%n", &source, &line, &used) >= 2) {
+        // Past the location and its ": ".
+        const char* rest = strchr(p, ' ');
+        if (rest) p = rest + 1;
+        if (!strncmp(p, "error: ", 7)) p += 7;
+        else if (!strncmp(p, "warning: ", 9)) p += 9;
+    } else {
+        line = 0;
+        column = 0;
+    }
+    RecordProblem(severity, file, line, column, p);
 }
 
 } // namespace
@@ -78,7 +115,7 @@ CProgram* COGLDevice::LoadProgram(const char* path) {
 }
 
 // Logs an object's info log under a title; true when there was one.
-bool COGLDevice::PrintInfoLog(unsigned object, const char* title) {
+bool COGLDevice::PrintInfoLog(unsigned object, const char* title, const char* file) {
     char* text = static_cast<char*>(VORN_ALLOC(4096));
     GLsizei length = 0;
     glGetInfoLogARB(object, 4095, &length, text);
@@ -86,6 +123,7 @@ bool COGLDevice::PrintInfoLog(unsigned object, const char* title) {
     if (printed) {
         text[length < 4095 ? length : 4095] = 0;
         LogF("\n%s:\n%s\n", title, text);
+        RecordInfoLog(file ? file : title, text);
     }
     VORN_FREE(text);
     return printed;
@@ -129,7 +167,7 @@ CProgram* COGLDevice::CompileProgram(CStream& stream, const char* name) {
     glAttachObjectARB(program, vertex);
     glAttachObjectARB(program, fragment);
     glLinkProgramARB(program);
-    if (!printed) printed = PrintInfoLog(program, "Link");
+    if (!printed) printed = PrintInfoLog(program, "Link", name);
 
     VORN_FREE(vertexText);
     VORN_FREE(fragmentText);

@@ -5,6 +5,7 @@
 #include "player/player.h"
 
 #include "timeline/demosystem.h"
+#include "player/authoring.h"
 #include "effects/effect_registry.h"
 #include "player/flycamera.h"
 #include "player/framestats.h"
@@ -237,10 +238,14 @@ int RunPlayer(const CPlayerOptions& options) {
         return status;
     }
 
+    CAuthoring authoring(options, !capture);
+    authoring.BeginLoad();
     if (!demo.Load()) {
         g_device->Close();
         return 1;
     }
+    int startMs = authoring.EndLoad(demo);
+    if (startMs >= 0) seekingMusic.SetSeekMs(startMs);
     if (capture) Sound::SetMuted(true);
 
     int total = 0;
@@ -258,6 +263,7 @@ int RunPlayer(const CPlayerOptions& options) {
         writer = VORN_NEW(CFrameWriter, options.captureDir, total);
     }
 
+    CDemoSystem* show = &demo; // replaced by each successful reload
     CFrameStats stats;
     const uint64_t loopStart = NVorn::GetCounter();
     const double frequency = static_cast<double>(NVorn::GetFrequency());
@@ -274,9 +280,11 @@ int RunPlayer(const CPlayerOptions& options) {
         else camera.Update(static_cast<float>(current - previous), *g_device);
         CMatrix4 view = camera.GetViewMatrix();
         LoadFrameMatrices(view);
-        demo.SetViewMatrix(view);
-        demo.Update();
-        demo.Render();
+        show = authoring.BeforeUpdate(show, current);
+        show->SetViewMatrix(view);
+        show->Update();
+        show->Render();
+        authoring.AfterRender(*show, hooks.GetFont());
         if (capture) {
             if (!writer->Write(fixedClock.GetFrame())) {
                 failed = true;
@@ -286,6 +294,7 @@ int RunPlayer(const CPlayerOptions& options) {
         }
         g_device->Present();
         stats.AddFrame(current - previous);
+        authoring.AddFrame(current - previous);
         if (capture && fixedClock.GetFrame() >= total) {
             complete = true;
             break;

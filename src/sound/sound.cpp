@@ -237,6 +237,19 @@ void SetStreamTime(int handle, int ms) {
     ReportFailure(stream, failed);
 }
 
+void PauseStream(int handle) {
+    CSoundStream* stream = FindStream(handle);
+    if (!stream) return;
+    SState& s = *g_state;
+    s.lock.Lock(__FILE__, __LINE__);
+    if (stream->Clock().IsRunning()) {
+        if (stream->m_channel >= 0) s.mixer->Detach(stream);
+        stream->m_channel = -1;
+        stream->Clock().Stop(GetCounter());
+    }
+    s.lock.Unlock();
+}
+
 int GetStreamTime(int handle) {
     CSoundStream* stream = FindStream(handle);
     if (!stream) return 0;
@@ -327,6 +340,18 @@ int CMusicClock::GetTimeMs() { return m_stream ? Sound::GetStreamTime(m_stream) 
 
 void CMusicClock::SetTimeMs(int ms) {
     if (m_stream) Sound::SetStreamTime(m_stream, ms);
+}
+
+void CMusicClock::SetPaused(bool paused) {
+    if (!m_stream) return;
+    if (paused) {
+        Sound::PauseStream(m_stream);
+        return;
+    }
+    // The decoder ran ahead of what was heard by the device's buffer: it
+    // restarts exactly where the clock stopped.
+    Sound::SetStreamTime(m_stream, Sound::GetStreamTime(m_stream));
+    Sound::PlayStream(m_stream);
 }
 
 int CMusicClock::GetLengthMs() { return m_stream ? Sound::GetStreamLength(m_stream) : 0; }

@@ -43,6 +43,9 @@ int OpenStream(const char* path);
 // counter only). Playing an already playing stream changes nothing.
 int PlayStream(int stream);
 void SetStreamTime(int stream, int ms);
+// Stops a playing stream where it is (its channel is given back and its
+// clock holds still); PlayStream resumes it from there.
+void PauseStream(int stream);
 int GetStreamTime(int stream);
 int GetStreamLength(int stream); // ms, 0 when unknown
 void CloseStream(int stream);
@@ -70,6 +73,8 @@ public:
     int GetTimeMs() override;
     void SetTimeMs(int ms) override;
     int GetLengthMs() override;
+    // Holds the music and the clock; false resumes them where they stopped.
+    void SetPaused(bool paused) override;
 
 private:
     NVorn::String m_path;

@@ -55,9 +55,7 @@ static_assert(sizeof(CSkinVertex) == 96, "the program reads 96-byte vertices");
 class CEffect_ShaderMesh : public CEffect {
 public:
     ~CEffect_ShaderMesh() override {
-        if (!m_buffer) return;
-        if (HaveGLContext()) glDeleteBuffersARB(1, &m_buffer->name);
-        VORN_DELETE(m_buffer);
+        g_device->DestroyVertexBuffer(m_buffer);
     }
 
     void Init(CContainer& node) override {

@@ -8,8 +8,11 @@
 // desktop-sized full-screen window). Effects that bind a frame buffer of their
 // own restore GetFrameBuffer() afterwards, never frame buffer 0.
 //
-// Records (CTexture, CProgram, CVertexBuffer) come from the tracked allocator
-// and belong to the caller; GL objects live until the process ends.
+// Records (CTexture, CProgram, CVertexBuffer, CRenderTarget) come from the
+// tracked allocator and belong to the caller, who gives each back to the
+// device's Destroy… of its kind: every Create…/Load… has its Destroy…, which
+// frees the GL objects (when a context is current) and the record. Nothing
+// else deletes a device object.
 // Dependencies: SDL2 (this module and the sound module only), GLEW, GLU, the
 // engine's image type and streams.
 #pragma once
@@ -45,6 +48,15 @@ struct CProgram {
 
 struct CVertexBuffer {
     unsigned name;
+};
+
+// An off-screen frame buffer with a colour and a depth-stencil render buffer.
+struct CRenderTarget {
+    unsigned frameBuffer;
+    unsigned colorBuffer;
+    unsigned depthBuffer;
+    int width;
+    int height;
 };
 
 class COGLDevice : public CDevice {
@@ -102,11 +114,15 @@ public:
     CTexture* LoadCubeMap(const char* posX, const char* negX, const char* posY, const char* negY, const char* posZ,
                           const char* negZ);
     void BindTexture(int unit, const CTexture* texture);
+    // Frees a texture or cube map of any Create…/Load… above; null is fine.
+    void DestroyTexture(CTexture* texture);
 
     // --- GLSL programs (ogldevice_program.cpp)
     CProgram* LoadProgram(const char* path);
     CProgram* CompileProgram(NVorn::CStream& stream, const char* name);
     void UseProgram(CProgram* program);
+    // Frees a program of LoadProgram or CompileProgram; null is fine.
+    void DestroyProgram(CProgram* program);
     CProgram* GetCurrentProgram() const { return m_currentProgram; }
     void SetUniform(int count, const char* name, float x, float y = 0, float z = 0, float w = 0);
     void SetUniformArray(int count, const char* name, int elements, const float* values);
@@ -118,6 +134,15 @@ public:
 
     // --- buffers, arrays and state (ogldevice_state.cpp)
     CVertexBuffer* CreateVertexBuffer(const void* data, int bytes);
+    void DestroyVertexBuffer(CVertexBuffer* buffer);
+    // An RGBA8 colour and depth24-stencil8 target of width x height, cleared;
+    // null when the driver has no frame buffer objects or the target is
+    // incomplete. The frame buffer binding is left as it was.
+    CRenderTarget* CreateRenderTarget(int width, int height);
+    void DestroyRenderTarget(CRenderTarget* target);
+    // True while a GL context is current on this thread (tools build effect
+    // trees without one; then Destroy… frees records only).
+    static bool HasCurrentContext();
     void SetVertexPointer(const void* data, int size, int type, int stride);
     void SetNormalPointer(const void* data, int type, int stride);
     void SetColorPointer(const void* data, int size, int type, int stride);

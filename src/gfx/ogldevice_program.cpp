@@ -168,6 +168,9 @@ CProgram* COGLDevice::CompileProgram(CStream& stream, const char* name) {
     glAttachObjectARB(program, fragment);
     glLinkProgramARB(program);
     if (!printed) printed = PrintInfoLog(program, "Link", name);
+    // Flagged now, the shaders go with the program when it is destroyed.
+    glDeleteObjectARB(vertex);
+    glDeleteObjectARB(fragment);
 
     VORN_FREE(vertexText);
     VORN_FREE(fragmentText);
@@ -176,6 +179,13 @@ CProgram* COGLDevice::CompileProgram(CStream& stream, const char* name) {
     CProgram* result = VORN_NEW(CProgram);
     result->handle = program;
     return result;
+}
+
+void COGLDevice::DestroyProgram(CProgram* program) {
+    if (!program) return;
+    if (m_currentProgram == program) m_currentProgram = nullptr;
+    if (HasCurrentContext() && glDeleteObjectARB) glDeleteObjectARB(program->handle);
+    VORN_DELETE(program);
 }
 
 void COGLDevice::UseProgram(CProgram* program) {

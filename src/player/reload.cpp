@@ -7,6 +7,7 @@
 #include <vorn/base/log.h>
 #include <vorn/base/memorymanager.h>
 #include <vorn/base/sys.h>
+#include <vorn/math/random.h>
 
 #include <cstdio>
 #include <cstring>
@@ -113,6 +114,9 @@ CDemoSystem* CLiveReload::Rebuild(CDemoSystem& current, const char* why) {
     next->SetProfiler(current.GetProfiler());
     next->SetViewMatrix(current.GetViewMatrix());
 
+    // The random patterns made at load (crackle branches, road pieces)
+    // come out as in a fresh start of the show, not as a new variation.
+    ResetRandom();
     CProblemList problems;
     problems.Listen();
     bool loaded = false;

@@ -286,8 +286,27 @@ int LoadSample(const char* path) {
         LogF("[SOUND] Cannot load sample '%s' (%s)\n", path ? path : "", error.CStr());
         return 0;
     }
+    // A freed sample's slot is taken again, so that loading and freeing
+    // samples for ever (a reloaded show) keeps the table's size.
+    for (int i = 0; i < s.samples.Count(); ++i) {
+        if (!s.samples[i]) {
+            s.samples[i] = sample;
+            return MakeHandle(i);
+        }
+    }
     s.samples.Add(sample);
     return MakeHandle(s.samples.Count() - 1);
+}
+
+void FreeSample(int handle) {
+    CSoundSample* sample = FindSample(handle);
+    if (!sample) return;
+    SState& s = *g_state;
+    s.lock.Lock(__FILE__, __LINE__);
+    s.mixer->DetachSample(sample);
+    s.lock.Unlock();
+    s.samples[SlotOf(handle, s.samples.Count())] = nullptr;
+    VORN_DELETE(sample);
 }
 
 int PlaySample(int handle) {

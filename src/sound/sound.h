@@ -52,6 +52,9 @@ void CloseStream(int stream);
 
 int LoadSample(const char* path);        // looping sample, 0 on failure
 int PlaySample(int sample);              // channel, -1 when none is free
+// Stops every channel that plays the sample and frees it (the handle dies;
+// 0 and dead handles are ignored). Every LoadSample has its FreeSample.
+void FreeSample(int sample);
 void SetVolume(int channel, int volume); // 0..255, clamped
 
 // The capture path: mixes frames stereo frames (interleaved 16-bit) exactly as

@@ -75,6 +75,9 @@ public:
     CVector2 GetMouseDelta() override;
     void ResetMouseDelta() override;
     bool IsKeyDown(int virtualKey) override;
+    // True when the key went down (not a repeat) during the last
+    // PumpMessages: one press is seen once, however short or slow the frame.
+    bool WasKeyPressed(int virtualKey) override;
 
     // Dispatches pending window events; false once the window was asked to
     // close (the show ends after the current frame).
@@ -193,6 +196,8 @@ private:
     bool m_keys[512] = {};
     // Keys pressed during the last PumpMessages, released or not.
     bool m_pressed[512] = {};
+    // The same without the keyboard's repeats: presses for WasKeyPressed.
+    bool m_tapped[512] = {};
     // Names of shader files that left an info log; made on first use so that
     // constructing the device allocates nothing.
     NVorn::CDynamicArray<NVorn::String>* m_shaderProblems = nullptr;

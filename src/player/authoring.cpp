@@ -52,7 +52,7 @@ CDemoSystem* CAuthoring::BeforeUpdate(CDemoSystem* show, double now) {
             show = next;
         }
     }
-    m_overlay.HandleKeys(*show, g_device->IsKeyDown(kKeyF1));
+    m_overlay.HandleKeys(*show, g_device->WasKeyPressed(kKeyF1));
     m_overlay.BeginFrame();
     m_transport.Frame(*show, *g_device);
     return show;

@@ -38,6 +38,23 @@ COverlay::~COverlay() {
     if (!m_allQueries.empty() && glDeleteQueries) glDeleteQueries(static_cast<GLsizei>(m_allQueries.size()), m_allQueries.data());
 }
 
+namespace {
+
+// "name (keyword)" of every effect active in the last frame, depth first.
+void ListActive(CEffect& effect, std::string& out, int& count) {
+    CEffect_Group* group = dynamic_cast<CEffect_Group*>(&effect);
+    if (!group) return;
+    for (int i = 0; i < group->GetActive().Count(); ++i) {
+        CEffect* child = group->GetActive()[i];
+        out += count++ ? ", " : "";
+        out += child->name.IsEmpty() ? "(unnamed)" : child->name.CStr();
+        out += std::string(" (") + child->GetKeyword() + ")";
+        ListActive(*child, out, count);
+    }
+}
+
+} // namespace
+
 void COverlay::SetOn(CDemoSystem& demo, bool on) {
     m_on = on;
     demo.SetProfiler(on ? this : nullptr);
@@ -59,12 +76,18 @@ void COverlay::SetOn(CDemoSystem& demo, bool on) {
     }
     m_depth = 0;
     m_renderDepth = 0;
-    NVorn::LogF("[OVERLAY] %s\n", on ? "on" : "off");
+    if (!on) {
+        NVorn::Log("[OVERLAY] off\n");
+        return;
+    }
+    std::string active;
+    int count = 0;
+    if (demo.GetRoot()) ListActive(*demo.GetRoot(), active, count);
+    NVorn::LogF("[OVERLAY] on at %.3f s; %d active: %s\n", static_cast<double>(demo.GetShowTime()), count, active.c_str());
 }
 
-void COverlay::HandleKeys(CDemoSystem& demo, bool f1Down) {
-    if (f1Down && !m_f1Held) SetOn(demo, !m_on);
-    m_f1Held = f1Down;
+void COverlay::HandleKeys(CDemoSystem& demo, bool f1Pressed) {
+    if (f1Pressed) SetOn(demo, !m_on);
 }
 
 void COverlay::Forget() {

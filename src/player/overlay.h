@@ -37,8 +37,8 @@ public:
     // Turns the overlay on or off for this demo system (sets or clears its
     // profiler) and logs it.
     void SetOn(CDemoSystem& demo, bool on);
-    // F1 on its press edge toggles it.
-    void HandleKeys(CDemoSystem& demo, bool f1Down);
+    // A press of F1 toggles it.
+    void HandleKeys(CDemoSystem& demo, bool f1Pressed);
     // The tree was replaced: timings of the old effects are dropped.
     void Forget();
 
@@ -78,7 +78,6 @@ private:
     void DrawGraph(float x, float y, float width, float height);
 
     bool m_on = false;
-    bool m_f1Held = false;
     bool m_haveQueries = false;
     const CTexture* m_font = nullptr;
 

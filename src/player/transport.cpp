@@ -13,8 +13,6 @@
 
 namespace {
 
-enum { kBitPause = 1, kBitLoopStart = 2, kBitLoopEnd = 4, kBitLoopClear = 8, kBitPrevious = 16, kBitNext = 32 };
-
 // Seconds before the current time within which Page Up skips a start, so
 // that pressing it just after a jump goes one chapter further back.
 const double kPreviousSlack = 0.5;
@@ -63,13 +61,7 @@ void CTransport::SetLoop(double start, double end) {
     m_loopEnd = end;
 }
 
-bool CTransport::Pressed(CDevice& input, int key, int bit) {
-    bool down = m_keysEnabled && input.IsKeyDown(key);
-    bool edge = down && !(m_held & static_cast<unsigned>(bit));
-    if (down) m_held |= static_cast<unsigned>(bit);
-    else m_held &= ~static_cast<unsigned>(bit);
-    return edge;
-}
+bool CTransport::Pressed(CDevice& input, int key) { return m_keysEnabled && input.WasKeyPressed(key); }
 
 void CTransport::SetPaused(CDemoSystem& demo, bool paused) {
     if (paused == m_paused) return;
@@ -87,25 +79,25 @@ void CTransport::Jump(CDemoSystem& demo, double seconds, const char* why) {
 void CTransport::Frame(CDemoSystem& demo, CDevice& input) {
     if (!demo.IsStarted()) return; // the clock starts with the first Update
     double now = ClockSeconds(demo);
-    if (Pressed(input, kKeySpace, kBitPause)) SetPaused(demo, !m_paused);
-    if (Pressed(input, kKeyHome, kBitLoopStart)) {
+    if (Pressed(input, kKeySpace)) SetPaused(demo, !m_paused);
+    if (Pressed(input, kKeyHome)) {
         double end = m_loop && m_loopEnd > now ? m_loopEnd : kEndOfShow;
         SetLoop(now, end);
         NVorn::LogF("[PLAYER] loop from %.3f s\n", now);
     }
-    if (Pressed(input, kKeyEnd, kBitLoopEnd)) {
+    if (Pressed(input, kKeyEnd)) {
         double start = m_loop && m_loopStart < now ? m_loopStart : 0.0;
         SetLoop(start, now);
         NVorn::LogF("[PLAYER] loop from %.3f s to %.3f s\n", start, now);
         Jump(demo, start, "loop");
         now = start;
     }
-    if (Pressed(input, kKeyDelete, kBitLoopClear) && m_loop) {
+    if (Pressed(input, kKeyDelete) && m_loop) {
         m_loop = false;
         NVorn::Log("[PLAYER] loop cleared\n");
     }
-    bool previous = Pressed(input, kKeyPageUp, kBitPrevious);
-    bool next = Pressed(input, kKeyPageDown, kBitNext);
+    bool previous = Pressed(input, kKeyPageUp);
+    bool next = Pressed(input, kKeyPageDown);
     if (previous || next) {
         std::vector<double> starts = TopLevelStarts(demo);
         double target = -1;

@@ -1,7 +1,7 @@
 // transport.h - the author's controls of show time: pause, a loop over a
 // range, and jumps between the show's top-level effects.
 //
-// Keys (on their press edge; off in capture and check runs): Space pauses
+// Keys (once per press; off in capture and check runs): Space pauses
 // and resumes the show and its music; Home sets the loop's start and End its
 // end at the current time, Delete clears the loop; Page Up and Page Down jump
 // to the start of the previous and next top-level effect. A loop (from the
@@ -32,7 +32,7 @@ public:
     void SetPaused(CDemoSystem& demo, bool paused);
 
 private:
-    bool Pressed(CDevice& input, int key, int bit);
+    bool Pressed(CDevice& input, int key);
     void Jump(CDemoSystem& demo, double seconds, const char* why);
 
     bool m_loop = false;
@@ -40,7 +40,6 @@ private:
     double m_loopEnd = 0;
     bool m_paused = false;
     bool m_keysEnabled = true;
-    unsigned m_held = 0;
 };
 
 // The show-time start (seconds) of the first effect with this name, found

@@ -40,6 +40,16 @@ COverlay::~COverlay() {
 
 namespace {
 
+// Lines of the tree PrintInfo draws: the effect and, for a group, its
+// active children's trees.
+int TreeLines(CEffect& effect) {
+    int lines = 1;
+    if (CEffect_Group* group = dynamic_cast<CEffect_Group*>(&effect)) {
+        for (int i = 0; i < group->GetActive().Count(); ++i) lines += TreeLines(*group->GetActive()[i]);
+    }
+    return lines;
+}
+
 // "name (keyword)" of every effect active in the last frame, depth first.
 void ListActive(CEffect& effect, std::string& out, int& count) {
     CEffect_Group* group = dynamic_cast<CEffect_Group*>(&effect);
@@ -257,7 +267,9 @@ void COverlay::Draw(CDemoSystem& demo, const CTexture* font, const CTransport& t
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     // A shade behind the text keeps it readable over any frame.
-    FillRect(0, 0, static_cast<float>(size.width), 64, 0, 0, 0, 0.55f);
+    float treeBottom = 34.0f + 8.0f * static_cast<float>(demo.GetRoot() ? TreeLines(*demo.GetRoot()) : 0) + 8.0f;
+    float shade = treeBottom > 64 ? (treeBottom < size.height ? treeBottom : static_cast<float>(size.height)) : 64;
+    FillRect(0, 0, static_cast<float>(size.width), shade, 0, 0, 0, 0.55f);
     DrawGraph(static_cast<float>(size.width) - 208, 8, 200, 48);
     glPopAttrib();
 
@@ -276,7 +288,7 @@ void COverlay::Draw(CDemoSystem& demo, const CTexture* font, const CTransport& t
             snprintf(loop, sizeof(loop), "loop %.2f-%.2f s", transport.GetLoopStart(), transport.GetLoopEnd());
         g_device->Print(font, 8, 6, "show %.2f s%s   %s   frame %.2f ms", static_cast<double>(demo.GetShowTime()),
                         transport.IsPaused() ? " (paused)" : "", loop, count ? recent * 1000.0 / count : 0.0);
-        g_device->Print(font, 8, 18, "time amount keyword name   cpu update+render, gpu render (ms/frame, last second)");
+        g_device->Print(font, 8, 18, "time amount keyword name  cpu update+render, gpu (ms, 1 s)");
     }
     if (font && demo.GetRoot()) {
         // The tree through the effects' own PrintInfo, which reach the

@@ -70,6 +70,9 @@ void COverlay::SetOn(CDemoSystem& demo, bool on) {
     demo.SetProfiler(on ? this : nullptr);
     if (on) {
         m_haveQueries = GLEW_ARB_timer_query || GLEW_VERSION_3_3;
+        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        bool software = renderer && (strstr(renderer, "llvmpipe") || strstr(renderer, "softpipe") || strstr(renderer, "Software"));
+        m_gpuEvery = software ? kSoftwareGpuEvery : 1;
         m_windowStart = NVorn::GetCounter();
         m_windowFrames = 0;
     } else {
@@ -152,6 +155,18 @@ void COverlay::BeginFrame() {
     if (!m_on) return;
     m_slot = (m_slot + 1) % kQueryLag;
     if (m_haveQueries) ReadQueries(m_slot, false);
+    // The next effects in turn; back to the first after the last.
+    if (m_renderIndex > 0) m_lastRenderCount = m_renderIndex;
+    ++m_frameNumber;
+    bool sampled = m_frameNumber % m_gpuEvery == 0;
+    if (sampled) {
+        m_gpuFirst += m_gpuCount;
+        if (m_gpuFirst >= m_lastRenderCount) m_gpuFirst = 0;
+        m_gpuCount = m_gpuEvery == 1 ? kGpuPerFrame : 1;
+    } else {
+        m_gpuCount = 0;
+    }
+    m_renderIndex = 0;
     m_depth = 0;
     m_renderDepth = 0;
     ++m_windowFrames;
@@ -188,7 +203,9 @@ void COverlay::EndUpdate(CEffect& effect) {
 void COverlay::BeginRender(CEffect&) {
     if (m_depth < kMaxDepth) {
         m_stack[m_depth] = NVorn::GetCounter();
-        if (m_haveQueries) {
+        m_openBegin[m_depth] = 0;
+        int index = m_renderIndex++;
+        if (m_haveQueries && index >= m_gpuFirst && index < m_gpuFirst + m_gpuCount) {
             unsigned q = TakeQuery();
             glQueryCounter(q, GL_TIMESTAMP);
             m_openBegin[m_depth] = q;
@@ -204,7 +221,7 @@ void COverlay::EndRender(CEffect& effect) {
         return;
     }
     m_window[&effect].cpuRender += NVorn::CounterSeconds(m_stack[m_depth], NVorn::GetCounter()) * 1000.0;
-    if (m_haveQueries) {
+    if (m_openBegin[m_depth]) {
         unsigned q = TakeQuery();
         glQueryCounter(q, GL_TIMESTAMP);
         m_frames[m_slot].push_back(SQueryPair{&effect, m_openBegin[m_depth], q});

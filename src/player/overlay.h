@@ -25,6 +25,14 @@ class CTransport;
 class COverlay : public CEffectProfiler, private CDemoHooks {
 public:
     static const int kQueryLag = 4;     // frames between a query and its read
+    // Effects whose render is timed on the GPU in one frame, taken in turn,
+    // so that a tree of hundreds of effects is sampled over several frames
+    // and still gives every effect its average over the last second. A
+    // software rasteriser flushes its whole frame for every timestamp query
+    // (measured here: tens of milliseconds with a hundred effects), so there
+    // one effect is timed every kSoftwareGpuEvery frames.
+    static const int kGpuPerFrame = 4;
+    static const int kSoftwareGpuEvery = 10;
     static const int kMaxDepth = 64;    // nesting of timed effects
     static constexpr double kGraphSeconds = 4.0;
 
@@ -92,7 +100,13 @@ private:
     std::vector<unsigned> m_allQueries;
     std::vector<SQueryPair> m_frames[kQueryLag];
     int m_slot = 0;
-    unsigned m_openBegin[kMaxDepth]; // begin queries of renders not ended
+    unsigned m_openBegin[kMaxDepth]; // begin queries of renders not ended (0: none)
+    int m_renderIndex = 0;           // renders begun this frame
+    int m_gpuFirst = 0;              // first render index timed on the GPU this frame
+    int m_gpuCount = 0;              // renders timed on the GPU this frame
+    int m_gpuEvery = 1;              // frames between frames with GPU timing
+    int m_frameNumber = 0;
+    int m_lastRenderCount = 0;
     int m_renderDepth = 0;
 
     std::vector<float> m_frameTimes; // ring of frame durations, seconds

@@ -21,8 +21,9 @@ bool ParseNumber(const char* text, double* value) {
 
 // The value after an option; false (with the message) when it is missing or
 // not a number.
-bool TakeNumber(int argc, const char* const* argv, int* i, double* value, NVorn::String& error) {
-    const char* name = argv[*i];
+bool TakeNumber(int argc, const char* const* argv, int* i, double* value, NVorn::String& error,
+                const char* option = nullptr) {
+    const char* name = option ? option : argv[*i];
     if (*i + 1 >= argc) {
         error.Format("%s needs a number", name);
         return false;
@@ -71,7 +72,7 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
             options.hasSeek = true;
         } else if (!strcmp(arg, "-loop")) {
             if (!TakeNumber(argc, argv, &i, &options.loopStart, error)) return false;
-            if (!TakeNumber(argc, argv, &i, &options.loopEnd, error)) return false;
+            if (!TakeNumber(argc, argv, &i, &options.loopEnd, error, "-loop")) return false;
             if (options.loopStart < 0 || options.loopEnd <= options.loopStart) {
                 error.Assign("-loop A B needs 0 <= A < B (seconds)");
                 return false;

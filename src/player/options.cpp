@@ -49,6 +49,23 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
             options.help = true;
         } else if (!strcmp(arg, "-check")) {
             options.check = true;
+        } else if (!strcmp(arg, "-stay")) {
+            options.stay = true;
+        } else if (!strcmp(arg, "-overwrite")) {
+            options.overwrite = true;
+        } else if (!strcmp(arg, "-format")) {
+            if (i + 1 >= argc || !ParseCaptureFormat(argv[i + 1], options.format)) {
+                error.Format("-format needs tga or png");
+                return false;
+            }
+            options.hasFormat = true;
+            ++i;
+        } else if (!strcmp(arg, "-new")) {
+            if (i + 1 >= argc || !argv[i + 1][0]) {
+                error.Assign("-new needs a folder");
+                return false;
+            }
+            options.newShow = argv[++i];
         } else if (!strcmp(arg, "-capture") || !strcmp(arg, "-log")) {
             if (i + 1 >= argc || !argv[i + 1][0]) {
                 error.Format("%s needs a %s", arg, !strcmp(arg, "-log") ? "file name" : "folder");
@@ -86,8 +103,12 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
     }
     if (options.help) return true;
     bool capture = options.captureDir != nullptr;
-    if (!capture && (options.hasFps || options.hasFrom || options.hasTo)) {
-        error.Assign("-fps, -from and -to belong to -capture");
+    if (!capture && (options.hasFps || options.hasFrom || options.hasTo || options.hasFormat || options.overwrite)) {
+        error.Assign("-fps, -from, -to, -format and -overwrite belong to -capture");
+        return false;
+    }
+    if (options.newShow && (capture || options.check || options.hasSeek)) {
+        error.Assign("-new writes a show and plays nothing: give it alone");
         return false;
     }
     if (capture && options.check) {
@@ -96,6 +117,10 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
     }
     if (options.loopEnd >= 0 && (capture || options.check)) {
         error.Assign("-loop is for a normal run");
+        return false;
+    }
+    if (options.stay && (capture || options.check)) {
+        error.Assign("-stay is for a normal run (capture stops at the soundtrack's end or -to)");
         return false;
     }
     if (options.hasSeek && (capture || options.check)) {
@@ -124,10 +149,14 @@ const char* GetUsageText() {
            "  -loop A B        play the show from A to B seconds over and over, music included\n"
            "  -noreload        do not reload the show when its files change (live reload is on otherwise,\n"
            "                   off in -capture and -check)\n"
-           "  -capture DIR     write every frame as DIR/frame_000000.tga on a fixed clock, silently\n"
+           "  -stay            keep running after the soundtrack ends (without it the player quits there)\n"
+           "  -capture DIR     write every frame as DIR/frame_000000.tga (or .png) on a fixed clock, silently\n"
+           "  -format F        capture: tga (default) or png\n"
+           "  -overwrite       capture: write over the frame files already in DIR (nothing is deleted)\n"
            "  -fps N           capture: frames per show second (default 30)\n"
            "  -from S          capture: first frame at show time S (default 0)\n"
            "  -to S            capture: stop before show time S (default: the soundtrack's length, or 60)\n"
+           "  -new DIR         write a minimal commented show into DIR (new or empty) to start from\n"
            "  -check           load the show without playing it and report its problems (exit 0 clean, 2 not)\n"
            "  -log FILE        copy the log into FILE\n"
            "  -help            this list\n"

@@ -112,7 +112,7 @@ std::vector<CMistake> Mistakes() {
         {"a missing texture file", p + "texture {\n  name t\n  texturefile \"textures/nothere.tga\"\n}\n",
          "data/script.txt:7:3: error: cannot load the texture 'data/textures/nothere.tga'", false, 0},
         {"a broken shader", p + "shader {\n  name s\n  shaderfile \"shaders/broken.glsl\"\n}\n",
-         "data/shaders/broken.glsl: error: vertex shader: ", true, 0},
+         "data/shaders/broken.glsl:1:", true, 0},
         {"a misspelt key", p + "clear {\n  colr sky\n}\n", "data/script.txt:6:3: warning: no effect reads 'colr'",
          false, 0},
         {"a misspelt effect keyword", p + "claer {\n  color sky\n}\n",

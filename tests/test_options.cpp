@@ -76,8 +76,24 @@ TEST(Options, SeekCheckAndHelp) {
     EXPECT_FALSE(help.ok) << "an unknown option is still an error";
     EXPECT_TRUE(Parse({"-help"}).options.help);
     std::string usage = GetUsageText();
-    for (const char* option : {"-windowed", "-seek", "-capture", "-fps", "-from", "-to", "-new", "-check", "-log", "-help"})
+    for (const char* option : {"-windowed", "-seek", "-capture", "-fps", "-from", "-to", "-new", "-check", "-log", "-help",
+                               "-loop", "-noreload", "Space", "Home", "End", "Delete", "Page Up", "Page Down", "F1"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+TEST(Options, SeekByNameLoopAndNoReload) {
+    CParse named = Parse({"-seek", "drop"});
+    ASSERT_TRUE(named.ok) << named.error;
+    ASSERT_NE(named.options.seekName, nullptr);
+    EXPECT_STREQ(named.options.seekName, "drop");
+    EXPECT_EQ(Parse({"-seek", "2.5"}).options.seekName, nullptr);
+    CParse loop = Parse({"-loop", "2", "4.5", "-noreload"});
+    ASSERT_TRUE(loop.ok) << loop.error;
+    EXPECT_DOUBLE_EQ(loop.options.loopStart, 2);
+    EXPECT_DOUBLE_EQ(loop.options.loopEnd, 4.5);
+    EXPECT_TRUE(loop.options.noReload);
+    EXPECT_LT(Parse({}).options.loopEnd, 0) << "no loop unless asked";
+    EXPECT_FALSE(Parse({}).options.noReload);
 }
 
 TEST(Options, UsageErrorsExplainThemselves) {
@@ -107,6 +123,13 @@ TEST(Options, UsageErrorsExplainThemselves) {
         {{"-capture", "out", "-stay"}, "-stay is for a normal run"},
         {{"-new", "x", "-check"}, "-new writes a show and plays nothing"},
         {{"-fullscreen"}, "unknown option '-fullscreen'"},
+        {{"-seek"}, "-seek needs a number"},
+        {{"-loop", "2"}, "-loop needs a number"},
+        {{"-loop", "4", "2"}, "-loop A B needs 0 <= A < B"},
+        {{"-loop", "-1", "2"}, "-loop A B needs 0 <= A < B"},
+        {{"-loop", "a", "2"}, "-loop needs a number, not 'a'"},
+        {{"-capture", "out", "-loop", "1", "2"}, "-loop is for a normal run"},
+        {{"-check", "-seek", "drop"}, "-seek is for a normal run"},
     };
     for (const Case& c : cases) {
         CParse p = Parse(c.args);

@@ -12,7 +12,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+
 namespace NVorn {
+
+namespace {
+std::atomic<FileOpenObserver> g_openObserver{nullptr};
+} // namespace
+
+void SetFileOpenObserver(FileOpenObserver observer) { g_openObserver.store(observer); }
 
 CFileReader::CFileReader(const char* name) {
     if (name) Open(name);
@@ -38,6 +46,7 @@ bool CFileReader::Open(const char* name) {
     m_openError.Clear();
     m_missing = false;
     if (!name) return false;
+    if (FileOpenObserver observer = g_openObserver.load()) observer(name);
     // O_NONBLOCK: a FIFO must not hold the open until a writer comes.
     int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {

@@ -8,22 +8,15 @@
 
 #include <GL/glew.h>
 
-bool HaveGLContext() {
-    // Without a current context the GL dispatch answers null here.
-    return glGetString(GL_VERSION) != nullptr;
-}
+bool HaveGLContext() { return COGLDevice::HasCurrentContext(); }
 
 void ReleaseTexture(CTexture*& texture) {
-    if (!texture) return;
-    if (HaveGLContext()) glDeleteTextures(1, &texture->name);
-    VORN_DELETE(texture);
+    g_device->DestroyTexture(texture);
     texture = nullptr;
 }
 
 void ReleaseProgram(CProgram*& program) {
-    if (!program) return;
-    if (HaveGLContext() && glDeleteObjectARB) glDeleteObjectARB(program->handle);
-    VORN_DELETE(program);
+    g_device->DestroyProgram(program);
     program = nullptr;
 }
 

@@ -11,9 +11,9 @@ struct CProgram;
 // resources only then; without one (vorntool) they publish null.
 bool HaveGLContext();
 
-// Frees a texture record and, with a context, its GL texture; null is fine.
+// Gives a texture back to the device and clears the pointer; null is fine.
 void ReleaseTexture(CTexture*& texture);
-// Frees a program record and, with a context, its GL program; null is fine.
+// Gives a program back to the device and clears the pointer; null is fine.
 void ReleaseProgram(CProgram*& program);
 
 // The full-frame quad of the post-processing effects in the 640 x 480 screen

@@ -40,11 +40,23 @@ void CEffect_Group::Update(float t, float a) {
         for (int k = m_active.Count() - 1; k > at; --k) m_active[k] = m_active[k - 1];
         m_active[at] = child;
     }
-    for (int i = 0; i < m_active.Count(); ++i) m_active[i]->Update(m_active[i]->localtime, m_active[i]->amount);
+    CEffectProfiler* profiler = owner ? owner->GetProfiler() : nullptr;
+    for (int i = 0; i < m_active.Count(); ++i) {
+        CEffect* child = m_active[i];
+        if (profiler) profiler->BeginUpdate(*child);
+        child->Update(child->localtime, child->amount);
+        if (profiler) profiler->EndUpdate(*child);
+    }
 }
 
 void CEffect_Group::Render(float, float) {
-    for (int i = 0; i < m_active.Count(); ++i) m_active[i]->Render(m_active[i]->localtime, m_active[i]->amount);
+    CEffectProfiler* profiler = owner ? owner->GetProfiler() : nullptr;
+    for (int i = 0; i < m_active.Count(); ++i) {
+        CEffect* child = m_active[i];
+        if (profiler) profiler->BeginRender(*child);
+        child->Render(child->localtime, child->amount);
+        if (profiler) profiler->EndRender(*child);
+    }
 }
 
 void CEffect_Group::PrintInfo(float& y, int x) {

@@ -42,6 +42,7 @@ const char* const kNoiseFile = "data/textures/noise.tga";
 class CEffect_Monitor : public CEffect {
 public:
     ~CEffect_Monitor() override {
+        Sound::FreeSample(m_writerSample);
         ReleaseTexture(m_target);
         ReleaseTexture(m_font);
         ReleaseTexture(m_screen);

@@ -11,6 +11,7 @@
 #include <vorn/func/string.h>
 
 struct CTexture;
+struct CRenderTarget;
 
 // Makes an effect a pure resource: never activated, found only by name.
 void MakePassive(CEffect& effect);
@@ -45,8 +46,7 @@ private:
     NVorn::String m_transformPath;
     CMatrix4 m_transform;
     // The off-screen face target: colour plus packed depth and stencil.
-    unsigned m_frameBuffer = 0;
-    unsigned m_colorBuffer = 0;
-    unsigned m_depthBuffer = 0;
+    CRenderTarget* m_faceTarget = nullptr; // the faces' frame buffer, when the driver has them
+    unsigned m_frameBuffer = 0;            // m_faceTarget's, 0 without one
 };
 

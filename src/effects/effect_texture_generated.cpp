@@ -50,11 +50,7 @@ const float kEyeHeight = 5.0f;
 
 CEffect_GeneratedCubeMap::~CEffect_GeneratedCubeMap() {
     ReleaseTexture(m_cube);
-    if (m_frameBuffer && HaveGLContext()) {
-        glDeleteFramebuffers(1, &m_frameBuffer);
-        glDeleteRenderbuffers(1, &m_colorBuffer);
-        glDeleteRenderbuffers(1, &m_depthBuffer);
-    }
+    g_device->DestroyRenderTarget(m_faceTarget);
 }
 
 void CEffect_GeneratedCubeMap::Init(CContainer& node) {
@@ -93,34 +89,9 @@ void CEffect_GeneratedCubeMap::Init(CContainer& node) {
 }
 
 bool CEffect_GeneratedCubeMap::CreateFaceTarget() {
-    if (!GLEW_VERSION_3_0 && !GLEW_ARB_framebuffer_object) return false;
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    glGenRenderbuffers(1, &m_colorBuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_colorBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kFaceSize, kFaceSize);
-    // The frame's own depth format, so that depth and stencil copy across.
-    glGenRenderbuffers(1, &m_depthBuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_depthBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kFaceSize, kFaceSize);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glGenFramebuffers(1, &m_frameBuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_frameBuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colorBuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthBuffer);
-    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (complete) {
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, previous);
-    if (!complete) {
-        glDeleteFramebuffers(1, &m_frameBuffer);
-        glDeleteRenderbuffers(1, &m_colorBuffer);
-        glDeleteRenderbuffers(1, &m_depthBuffer);
-        m_frameBuffer = m_colorBuffer = m_depthBuffer = 0;
-    }
-    return complete;
+    m_faceTarget = g_device->CreateRenderTarget(kFaceSize, kFaceSize);
+    m_frameBuffer = m_faceTarget ? m_faceTarget->frameBuffer : 0;
+    return m_faceTarget != nullptr;
 }
 
 void CEffect_GeneratedCubeMap::Update(float t, float a) {

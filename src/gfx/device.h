@@ -67,4 +67,7 @@ public:
     virtual void ResetMouseDelta() = 0;
     // True while the key with this virtual-key code is held down.
     virtual bool IsKeyDown(int virtualKey) = 0;
+    // True once per press of the key (seen in the frame after it), for keys
+    // that act on a press rather than while held.
+    virtual bool WasKeyPressed(int virtualKey) { (void)virtualKey; return false; }
 };

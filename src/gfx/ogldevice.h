@@ -8,8 +8,11 @@
 // desktop-sized full-screen window). Effects that bind a frame buffer of their
 // own restore GetFrameBuffer() afterwards, never frame buffer 0.
 //
-// Records (CTexture, CProgram, CVertexBuffer) come from the tracked allocator
-// and belong to the caller; GL objects live until the process ends.
+// Records (CTexture, CProgram, CVertexBuffer, CRenderTarget) come from the
+// tracked allocator and belong to the caller, who gives each back to the
+// device's Destroy… of its kind: every Create…/Load… has its Destroy…, which
+// frees the GL objects (when a context is current) and the record. Nothing
+// else deletes a device object.
 // Dependencies: SDL2 (this module and the sound module only), GLEW, GLU, the
 // engine's image type and streams.
 #pragma once
@@ -47,6 +50,15 @@ struct CVertexBuffer {
     unsigned name;
 };
 
+// An off-screen frame buffer with a colour and a depth-stencil render buffer.
+struct CRenderTarget {
+    unsigned frameBuffer;
+    unsigned colorBuffer;
+    unsigned depthBuffer;
+    int width;
+    int height;
+};
+
 class COGLDevice : public CDevice {
 public:
     COGLDevice();
@@ -63,6 +75,9 @@ public:
     CVector2 GetMouseDelta() override;
     void ResetMouseDelta() override;
     bool IsKeyDown(int virtualKey) override;
+    // True when the key went down (not a repeat) during the last
+    // PumpMessages: one press is seen once, however short or slow the frame.
+    bool WasKeyPressed(int virtualKey) override;
 
     // Dispatches pending window events; false once the window was asked to
     // close (the show ends after the current frame).
@@ -104,11 +119,15 @@ public:
     CTexture* LoadCubeMap(const char* posX, const char* negX, const char* posY, const char* negY, const char* posZ,
                           const char* negZ);
     void BindTexture(int unit, const CTexture* texture);
+    // Frees a texture or cube map of any Create…/Load… above; null is fine.
+    void DestroyTexture(CTexture* texture);
 
     // --- GLSL programs (ogldevice_program.cpp)
     CProgram* LoadProgram(const char* path);
     CProgram* CompileProgram(NVorn::CStream& stream, const char* name);
     void UseProgram(CProgram* program);
+    // Frees a program of LoadProgram or CompileProgram; null is fine.
+    void DestroyProgram(CProgram* program);
     CProgram* GetCurrentProgram() const { return m_currentProgram; }
     void SetUniform(int count, const char* name, float x, float y = 0, float z = 0, float w = 0);
     void SetUniformArray(int count, const char* name, int elements, const float* values);
@@ -120,6 +139,15 @@ public:
 
     // --- buffers, arrays and state (ogldevice_state.cpp)
     CVertexBuffer* CreateVertexBuffer(const void* data, int bytes);
+    void DestroyVertexBuffer(CVertexBuffer* buffer);
+    // An RGBA8 colour and depth24-stencil8 target of width x height, cleared;
+    // null when the driver has no frame buffer objects or the target is
+    // incomplete. The frame buffer binding is left as it was.
+    CRenderTarget* CreateRenderTarget(int width, int height);
+    void DestroyRenderTarget(CRenderTarget* target);
+    // True while a GL context is current on this thread (tools build effect
+    // trees without one; then Destroy… frees records only).
+    static bool HasCurrentContext();
     void SetVertexPointer(const void* data, int size, int type, int stride);
     void SetNormalPointer(const void* data, int type, int stride);
     void SetColorPointer(const void* data, int size, int type, int stride);
@@ -145,10 +173,9 @@ private:
     void BlitFrame();
     void HandleFocus(bool gained);
     bool UploadImage(unsigned target, const NVorn::CImage& image);
-    // Logs an object's info log under a title and reports its first line as
-    // a problem of the shader file being compiled; true when there was one.
-    bool PrintInfoLog(unsigned object, const char* title, const char* stage);
-    const char* m_compiling = ""; // the shader file CompileProgram works on
+    // Logs an info log under title; the problem it holds is recorded for
+    // file (title when null).
+    bool PrintInfoLog(unsigned object, const char* title, const char* file = nullptr);
     void RecordShaderProblem(const char* name);
 
     CProgram* m_currentProgram = nullptr;
@@ -171,6 +198,8 @@ private:
     bool m_keys[512] = {};
     // Keys pressed during the last PumpMessages, released or not.
     bool m_pressed[512] = {};
+    // The same without the keyboard's repeats: presses for WasKeyPressed.
+    bool m_tapped[512] = {};
     // Names of shader files that left an info log; made on first use so that
     // constructing the device allocates nothing.
     NVorn::CDynamicArray<NVorn::String>* m_shaderProblems = nullptr;

@@ -80,6 +80,7 @@ bool COGLDevice::PumpMessages() {
     // even when it was released again before the frame: slow frames must not
     // swallow a short tap.
     for (bool& pressed : m_pressed) pressed = false;
+    for (bool& tapped : m_tapped) tapped = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -97,6 +98,7 @@ bool COGLDevice::PumpMessages() {
             if (code > 0 && code < static_cast<int>(sizeof(m_keys))) {
                 m_keys[code] = event.type == SDL_KEYDOWN;
                 if (event.type == SDL_KEYDOWN) m_pressed[code] = true;
+                if (event.type == SDL_KEYDOWN && !event.key.repeat) m_tapped[code] = true;
             }
             break;
         }
@@ -144,6 +146,12 @@ CVector2 COGLDevice::GetMouseDelta() {
 void COGLDevice::ResetMouseDelta() {
     m_mouseDeltaX = 0;
     m_mouseDeltaY = 0;
+}
+
+bool COGLDevice::WasKeyPressed(int virtualKey) {
+    SDL_Scancode first, second;
+    if (!MapVirtualKey(virtualKey, &first, &second)) return false;
+    return m_tapped[first] || (second != SDL_SCANCODE_UNKNOWN && m_tapped[second]);
 }
 
 bool COGLDevice::IsKeyDown(int virtualKey) {

@@ -17,6 +17,7 @@
 
 #include <GL/glew.h>
 
+#include <cstdio>
 #include <cstring>
 
 using namespace NVorn;
@@ -32,6 +33,39 @@ bool AppendLine(char* section, int* length, const char* text) {
     section[(*length)++] = '\n';
     section[*length] = 0;
     return true;
+}
+
+// Hands the first message of a compiler's info log to the problem channel
+// (the log has the whole text already), located in the shader file: every
+// file line is a line of both sources, so the compiler's line numbers are the
+// file's. Drivers write "0:12(5): error: ..." or "ERROR: 0:12: ...".
+void RecordInfoLog(const char* file, const char* text) {
+    const char* at = strstr(text, "error");
+    if (!at) at = strstr(text, "ERROR");
+    ESeverity severity = at ? ESeverity::Error : ESeverity::Warning;
+    const char* lineStart = at ? at : text;
+    while (lineStart > text && lineStart[-1] != '\n') --lineStart;
+    const char* lineEnd = lineStart;
+    while (*lineEnd && *lineEnd != '\n') ++lineEnd;
+    char message[512];
+    int n = static_cast<int>(lineEnd - lineStart) < 511 ? static_cast<int>(lineEnd - lineStart) : 511;
+    MemCopy(message, lineStart, static_cast<size_t>(n));
+    message[n] = 0;
+    int line = 0, column = 0;
+    const char* p = message;
+    if (!strncmp(p, "ERROR: ", 7)) p += 7;
+    int source = 0, used = 0;
+    if (sscanf(p, "%d:%d(%d)%n", &source, &line, &column, &used) >= 2 || sscanf(p, "%d:%d%n", &source, &line, &used) >= 2) {
+        // Past the location and its ": ".
+        const char* rest = strchr(p, ' ');
+        if (rest) p = rest + 1;
+        if (!strncmp(p, "error: ", 7)) p += 7;
+        else if (!strncmp(p, "warning: ", 9)) p += 9;
+    } else {
+        line = 0;
+        column = 0;
+    }
+    RecordProblem(severity, file, line, column, p);
 }
 
 } // namespace
@@ -100,7 +134,7 @@ CProgram* COGLDevice::LoadProgram(const char* path) {
 }
 
 // Logs an object's info log under a title; true when there was one.
-bool COGLDevice::PrintInfoLog(unsigned object, const char* title, const char* stage) {
+bool COGLDevice::PrintInfoLog(unsigned object, const char* title, const char* file) {
     char* text = static_cast<char*>(VORN_ALLOC(4096));
     GLsizei length = 0;
     glGetInfoLogARB(object, 4095, &length, text);
@@ -108,17 +142,7 @@ bool COGLDevice::PrintInfoLog(unsigned object, const char* title, const char* st
     if (printed) {
         text[length < 4095 ? length : 4095] = 0;
         LogF("\n%s:\n%s\n", title, text);
-        // The finding: the compiler's first line, as an error when the stage
-        // failed, else as a warning, named by the shader file.
-        bool link = !strcmp(stage, "link");
-        GLint ok = 1;
-        glGetObjectParameterivARB(object, link ? GL_OBJECT_LINK_STATUS_ARB : GL_OBJECT_COMPILE_STATUS_ARB, &ok);
-        char* line = text;
-        while (*line == '\n' || *line == '\r' || *line == ' ') ++line;
-        char* end = line;
-        while (*end && *end != '\n' && *end != '\r') ++end;
-        *end = 0;
-        ReportProblem(ok ? ESeverity::Warning : ESeverity::Error, m_compiling, 0, 0, "%s: %s", stage, line);
+        RecordInfoLog(file ? file : title, text);
     }
     VORN_FREE(text);
     return printed;
@@ -150,20 +174,22 @@ CProgram* COGLDevice::CompileProgram(CStream& stream, const char* name) {
     const GLcharARB* vertexSource = vertexText;
     glShaderSourceARB(vertex, 1, &vertexSource, nullptr);
     glCompileShaderARB(vertex);
-    m_compiling = name;
-    bool printed = PrintInfoLog(vertex, name, "vertex shader");
+    bool printed = PrintInfoLog(vertex, name);
 
     GLhandleARB fragment = glCreateShaderObjectARB(GL_FRAGMENT_SHADER_ARB);
     const GLcharARB* fragmentSource = fragmentText;
     glShaderSourceARB(fragment, 1, &fragmentSource, nullptr);
     glCompileShaderARB(fragment);
-    if (!printed) printed = PrintInfoLog(fragment, name, "fragment shader");
+    if (!printed) printed = PrintInfoLog(fragment, name);
 
     GLhandleARB program = glCreateProgramObjectARB();
     glAttachObjectARB(program, vertex);
     glAttachObjectARB(program, fragment);
     glLinkProgramARB(program);
-    if (!printed) printed = PrintInfoLog(program, "Link", "link");
+    if (!printed) printed = PrintInfoLog(program, "Link", name);
+    // Flagged now, the shaders go with the program when it is destroyed.
+    glDeleteObjectARB(vertex);
+    glDeleteObjectARB(fragment);
 
     VORN_FREE(vertexText);
     VORN_FREE(fragmentText);
@@ -172,6 +198,13 @@ CProgram* COGLDevice::CompileProgram(CStream& stream, const char* name) {
     CProgram* result = VORN_NEW(CProgram);
     result->handle = program;
     return result;
+}
+
+void COGLDevice::DestroyProgram(CProgram* program) {
+    if (!program) return;
+    if (m_currentProgram == program) m_currentProgram = nullptr;
+    if (HasCurrentContext() && glDeleteObjectARB) glDeleteObjectARB(program->handle);
+    VORN_DELETE(program);
 }
 
 void COGLDevice::UseProgram(CProgram* program) {

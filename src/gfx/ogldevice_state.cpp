@@ -17,6 +17,58 @@ CVertexBuffer* COGLDevice::CreateVertexBuffer(const void* data, int bytes) {
     return buffer;
 }
 
+void COGLDevice::DestroyVertexBuffer(CVertexBuffer* buffer) {
+    if (!buffer) return;
+    if (HasCurrentContext() && glDeleteBuffersARB) glDeleteBuffersARB(1, &buffer->name);
+    VORN_DELETE(buffer);
+}
+
+bool COGLDevice::HasCurrentContext() {
+    // Without a current context the GL dispatch answers null here.
+    return glGetString(GL_VERSION) != nullptr;
+}
+
+CRenderTarget* COGLDevice::CreateRenderTarget(int width, int height) {
+    if (!GLEW_VERSION_3_0 && !GLEW_ARB_framebuffer_object) return nullptr;
+    CRenderTarget* target = VORN_NEW(CRenderTarget);
+    target->width = width;
+    target->height = height;
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glGenRenderbuffers(1, &target->colorBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, target->colorBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glGenRenderbuffers(1, &target->depthBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, target->depthBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &target->frameBuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, target->frameBuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target->colorBuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, target->depthBuffer);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, previous);
+    if (!complete) {
+        DestroyRenderTarget(target);
+        return nullptr;
+    }
+    return target;
+}
+
+void COGLDevice::DestroyRenderTarget(CRenderTarget* target) {
+    if (!target) return;
+    if (HasCurrentContext()) {
+        glDeleteFramebuffers(1, &target->frameBuffer);
+        glDeleteRenderbuffers(1, &target->colorBuffer);
+        glDeleteRenderbuffers(1, &target->depthBuffer);
+    }
+    VORN_DELETE(target);
+}
+
 void COGLDevice::SetVertexPointer(const void* data, int size, int type, int stride) {
     glVertexPointer(size, type, stride, data);
     glEnableClientState(GL_VERTEX_ARRAY);

@@ -196,6 +196,12 @@ CTexture* COGLDevice::LoadCubeMap(const char* posX, const char* negX, const char
 
 // Binds a texture on a unit (left active) with its four sampling values, or
 // switches texturing off there for null.
+void COGLDevice::DestroyTexture(CTexture* texture) {
+    if (!texture) return;
+    if (HasCurrentContext()) glDeleteTextures(1, &texture->name);
+    VORN_DELETE(texture);
+}
+
 void COGLDevice::BindTexture(int unit, const CTexture* texture) {
     glActiveTextureARB(GL_TEXTURE0_ARB + unit);
     if (!texture) {

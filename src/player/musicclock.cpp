@@ -24,6 +24,18 @@ void CMusicClock::SetTimeMs(int ms) {
     if (m_stream) Sound::SetStreamTime(m_stream, ms);
 }
 
+void CMusicClock::SetPaused(bool paused) {
+    if (!m_stream) return;
+    if (paused) {
+        Sound::PauseStream(m_stream);
+        return;
+    }
+    // The decoder ran ahead of what was heard by the device's buffer: it
+    // restarts exactly where the clock stopped.
+    Sound::SetStreamTime(m_stream, Sound::GetStreamTime(m_stream));
+    Sound::PlayStream(m_stream);
+}
+
 int CMusicClock::GetLengthMs() { return m_stream ? Sound::GetStreamLength(m_stream) : 0; }
 
 bool StartSound(bool openDevice) { return Sound::Init(44100, 32, openDevice); }

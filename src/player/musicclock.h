@@ -26,6 +26,8 @@ public:
     int GetTimeMs() override;
     void SetTimeMs(int ms) override;
     int GetLengthMs() override;
+    // Holds the music and the clock; false resumes them where they stopped.
+    void SetPaused(bool paused) override;
 
 private:
     NVorn::String m_path;

@@ -25,8 +25,9 @@ bool ParseNumber(const char* text, double* value) {
 
 // The value after an option; false (with the message) when it is missing or
 // not a number.
-bool TakeNumber(int argc, const char* const* argv, int* i, double* value, NVorn::String& error) {
-    const char* name = argv[*i];
+bool TakeNumber(int argc, const char* const* argv, int* i, double* value, NVorn::String& error,
+                const char* option = nullptr) {
+    const char* name = option ? option : argv[*i];
     if (*i + 1 >= argc) {
         error.Format("%s needs a number", name);
         return false;
@@ -139,8 +140,19 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
             if (!TakeNumber(argc, argv, &i, &options.to, error)) return false;
             options.hasTo = true;
         } else if (!strcmp(arg, "-seek")) {
-            if (!TakeNumber(argc, argv, &i, &options.seek, error)) return false;
+            // A number is a time; anything else names an effect.
+            if (i + 1 < argc && argv[i + 1][0] && !ParseNumber(argv[i + 1], &options.seek)) options.seekName = argv[++i];
+            else if (!TakeNumber(argc, argv, &i, &options.seek, error)) return false;
             options.hasSeek = true;
+        } else if (!strcmp(arg, "-loop")) {
+            if (!TakeNumber(argc, argv, &i, &options.loopStart, error)) return false;
+            if (!TakeNumber(argc, argv, &i, &options.loopEnd, error, "-loop")) return false;
+            if (options.loopStart < 0 || options.loopEnd <= options.loopStart) {
+                error.Assign("-loop A B needs 0 <= A < B (seconds)");
+                return false;
+            }
+        } else if (!strcmp(arg, "-noreload")) {
+            options.noReload = true;
         } else {
             error.Format("unknown option '%s'", arg);
             return false;
@@ -185,6 +197,10 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
         error.Assign("-capture and -video cannot be combined with -check");
         return false;
     }
+    if (options.loopEnd >= 0 && (capture || options.check)) {
+        error.Assign("-loop is for a normal run");
+        return false;
+    }
     if (options.stay && (capture || options.check)) {
         error.Assign("-stay is for a normal run (capture stops at the soundtrack's end or -to)");
         return false;
@@ -211,7 +227,10 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
 const char* GetUsageText() {
     return "Usage: tidewater [options]   (run it in the folder that holds the show's data/)\n"
            "  -windowed        play in a 640 x 480 window instead of full screen\n"
-           "  -seek S          start the show at S seconds\n"
+           "  -seek S          start the show at S seconds, or at the start of the effect named S\n"
+           "  -loop A B        play the show from A to B seconds over and over, music included\n"
+           "  -noreload        do not reload the show when its files change (live reload is on otherwise,\n"
+           "                   off in -capture and -check)\n"
            "  -stay            keep running after the soundtrack ends (without it the player quits there)\n"
            "  -capture DIR     write every frame as DIR/frame_000000.tga (or .png) on a fixed clock, silently\n"
            "  -format F        capture: tga (default) or png\n"
@@ -228,5 +247,8 @@ const char* GetUsageText() {
            "  -v               show the whole log on the console (normally warnings, errors and progress)\n"
            "  -log FILE        write the whole log into FILE\n"
            "  -help            this list\n"
-           "Keys: Escape quits; mouse, W, A, S, D, Shift and Control fly the debug camera; J, K, L seek -5, +2, +10 s.\n";
+           "Keys: Escape quits; mouse, W, A, S, D, Shift and Control fly the debug camera; J, K, L seek -5, +2, +10 s;\n"
+           "  Space pauses and resumes; Home sets the loop's start and End its end at the current time, Delete\n"
+           "  clears the loop; Page Up and Page Down jump to the previous and next effect; F1 shows the effect\n"
+           "  overlay (active effects with their CPU and GPU times, the frame-time graph).\n";
 }

@@ -29,6 +29,10 @@ struct CPlayerOptions {
     double from = 0;                  // capture start, show seconds
     double to = -1;                   // capture end (exclusive); < 0: the soundtrack's length
     double seek = 0;                  // normal run: start at this show time
+    const char* seekName = nullptr;   // normal run: start at the effect of this name
+    double loopStart = 0;             // -loop A B: play A..B over and over
+    double loopEnd = -1;              // < 0: no loop
+    bool noReload = false;            // no live reload of the show's files
     const char* logFile = nullptr;
     const char* newShow = nullptr;    // -new DIR: write a starter show there and stop
     bool stay = false;                // normal run: keep playing after the soundtrack ends

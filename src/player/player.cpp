@@ -5,6 +5,7 @@
 #include "player/player.h"
 
 #include "timeline/demosystem.h"
+#include "player/authoring.h"
 #include "effects/effect_registry.h"
 #include "player/flycamera.h"
 #include "player/console.h"
@@ -63,16 +64,10 @@ void CheckMachine(CFlyCamera& camera) {
 // The show needs data/script.txt in the working directory, a regular file
 // (a device or a pipe would never end; the reader refuses and reports it).
 // 0 when it is there, else the run's exit status: 2 in check mode for a
-// script that is there but not a file, 1 otherwise. An empty script is
-// only a warning: the show has nothing to play, but nothing is broken.
+// script that is there but not a file, 1 otherwise.
 int CheckScript(bool check) {
     NVorn::CFileReader probe(CDemoSystem::kDefaultScript);
-    if (probe.IsOpen()) {
-        if (probe.GetSize() == 0)
-            NVorn::ReportProblem(NVorn::ESeverity::Warning, CDemoSystem::kDefaultScript, 0, 0,
-                                 "the script is empty: the show has nothing to play");
-        return 0;
-    }
+    if (probe.IsOpen()) return 0; // an empty one is the load's to report
     if (!probe.WasMissing()) return check ? 2 : 1;
     char folder[4096];
     if (!getcwd(folder, sizeof(folder))) strcpy(folder, "?");
@@ -238,11 +233,15 @@ int RunPlayer(const CPlayerOptions& options) {
         return RunCheck(demo, options.json);
     }
 
+    CAuthoring authoring(options, !capture && !video);
+    authoring.BeginLoad();
     if (!demo.Load()) return 1;
     // The script may name its soundtrack; else the fixed one plays.
     const char* soundtrack =
         demo.GetScriptSoundtrack().IsEmpty() ? CMusicClock::kSoundtrack : demo.GetScriptSoundtrack().CStr();
     music.SetPath(soundtrack);
+    int startMs = authoring.EndLoad(demo);
+    if (startMs >= 0) seekingMusic.SetSeekMs(startMs);
     if (capture) Sound::SetMuted(true);
     NVorn::LogFAt(NVorn::ELogLevel::Info, "[DEMOSYS] Playing '%s': %d effects%s\n", CDemoSystem::kDefaultScript,
                   demo.GetEffects().Count(), capture ? ", captured silently" : "");
@@ -273,6 +272,7 @@ int RunPlayer(const CPlayerOptions& options) {
         writer = VORN_NEW(CFrameWriter, options.captureDir, total, options.width, options.height, options.format);
     }
 
+    CDemoSystem* show = &demo; // replaced by each successful reload
     CFrameStats stats;
     const uint64_t loopStart = NVorn::GetCounter();
     const double frequency = static_cast<double>(NVorn::GetFrequency());
@@ -291,9 +291,11 @@ int RunPlayer(const CPlayerOptions& options) {
         else camera.Update(static_cast<float>(current - previous), *g_device);
         CMatrix4 view = camera.GetViewMatrix();
         LoadFrameMatrices(view);
-        demo.SetViewMatrix(view);
-        demo.Update();
-        demo.Render();
+        show = authoring.BeforeUpdate(show, current);
+        show->SetViewMatrix(view);
+        show->Update();
+        show->Render();
+        authoring.AfterRender(*show, hooks.GetFont());
         if (capture) {
             if (fixedClock.GetFrame() >= 0 && !writer->Write(fixedClock.GetFrame())) {
                 failed = true;
@@ -303,12 +305,13 @@ int RunPlayer(const CPlayerOptions& options) {
         }
         g_device->Present();
         stats.AddFrame(current - previous);
+        authoring.AddFrame(current - previous);
         if (capture && fixedClock.GetFrame() >= total) {
             complete = true;
             break;
         }
         if (!g_device->PumpMessages()) break;
-        if (!capture && !options.stay && ShowHasEnded(seekingMusic)) break;
+        if (!capture && !options.stay && options.loopEnd < 0 && ShowHasEnded(seekingMusic)) break;
     }
 
     if (writer) {

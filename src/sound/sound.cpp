@@ -241,6 +241,19 @@ void SetStreamPosition(int handle, double ms) {
     ReportFailure(stream, failed);
 }
 
+void PauseStream(int handle) {
+    CSoundStream* stream = FindStream(handle);
+    if (!stream) return;
+    SState& s = *g_state;
+    s.lock.Lock(__FILE__, __LINE__);
+    if (stream->Clock().IsRunning()) {
+        if (stream->m_channel >= 0) s.mixer->Detach(stream);
+        stream->m_channel = -1;
+        stream->Clock().Stop(GetCounter());
+    }
+    s.lock.Unlock();
+}
+
 int GetStreamTime(int handle) {
     CSoundStream* stream = FindStream(handle);
     if (!stream) return 0;
@@ -278,8 +291,27 @@ int LoadSample(const char* path) {
         RecordProblem(ESeverity::Error, path ? path : "", 0, 0, String::Formatted("cannot load the sample (%s)", error.CStr()));
         return 0;
     }
+    // A freed sample's slot is taken again, so that loading and freeing
+    // samples for ever (a reloaded show) keeps the table's size.
+    for (int i = 0; i < s.samples.Count(); ++i) {
+        if (!s.samples[i]) {
+            s.samples[i] = sample;
+            return MakeHandle(i);
+        }
+    }
     s.samples.Add(sample);
     return MakeHandle(s.samples.Count() - 1);
+}
+
+void FreeSample(int handle) {
+    CSoundSample* sample = FindSample(handle);
+    if (!sample) return;
+    SState& s = *g_state;
+    s.lock.Lock(__FILE__, __LINE__);
+    s.mixer->DetachSample(sample);
+    s.lock.Unlock();
+    s.samples[SlotOf(handle, s.samples.Count())] = nullptr;
+    VORN_DELETE(sample);
 }
 
 int PlaySample(int handle) {

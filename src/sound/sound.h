@@ -44,12 +44,18 @@ void SetStreamTime(int stream, int ms);
 // SetStreamTime to a fraction of a millisecond: the frame floor(ms * rate /
 // 1000) of the file comes next (an export's sample-exact start).
 void SetStreamPosition(int stream, double ms);
+// Stops a playing stream where it is (its channel is given back and its
+// clock holds still); PlayStream resumes it from there.
+void PauseStream(int stream);
 int GetStreamTime(int stream);
 int GetStreamLength(int stream); // ms, 0 when unknown
 void CloseStream(int stream);
 
 int LoadSample(const char* path);        // looping sample, 0 on failure
 int PlaySample(int sample);              // channel, -1 when none is free
+// Stops every channel that plays the sample and frees it (the handle dies;
+// 0 and dead handles are ignored). Every LoadSample has its FreeSample.
+void FreeSample(int sample);
 void SetVolume(int channel, int volume); // 0..255, clamped
 
 // The capture path: mixes frames stereo frames (interleaved 16-bit) exactly as

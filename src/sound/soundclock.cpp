@@ -18,6 +18,14 @@ void CPlaybackClock::Start(uint64_t now) {
     m_ceilingMs = m_anchorMs;
 }
 
+void CPlaybackClock::Stop(uint64_t now) {
+    if (!m_running) return;
+    double ms = Read(now);
+    m_running = false;
+    m_anchorMs = ms;
+    m_ceilingMs = ms;
+}
+
 void CPlaybackClock::Seek(double ms, uint64_t now) {
     ms = Clamp(ms);
     m_anchorMs = ms;

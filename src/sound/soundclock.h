@@ -25,6 +25,8 @@ public:
 
     // Runs from the current position at counter value now.
     void Start(uint64_t now);
+    // Holds the clock at its current position until the next Start.
+    void Stop(uint64_t now);
     // Jumps to ms (clamped); the next Read returns it.
     void Seek(double ms, uint64_t now);
     // A mix at counter value now handed over the stream span startMs..endMs,

@@ -67,6 +67,11 @@ void CSoundMixer::Detach(CSoundStream* stream) {
         if (m_channels[i].stream == stream) m_channels[i] = SChannel{nullptr, nullptr, 0, 255};
 }
 
+void CSoundMixer::DetachSample(const CSoundSample* sample) {
+    for (int i = 0; i < m_count; ++i)
+        if (m_channels[i].sample == sample) m_channels[i] = SChannel{nullptr, nullptr, 0, 255};
+}
+
 void CSoundMixer::MixBlock(float* accum, int frames) {
     MemSet(accum, 0, sizeof(float) * 2 * size_t(frames));
     for (int c = 0; c < m_count; ++c) {

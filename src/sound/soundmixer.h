@@ -28,6 +28,8 @@ public:
     void SetVolume(int channel, int volume);
     // Frees the stream's channel.
     void Detach(CSoundStream* stream);
+    // Frees every channel that plays this sample.
+    void DetachSample(const CSoundSample* sample);
     void SetMuted(bool muted) { m_muted = muted; }
 
     // When the device mixes: the counter at the mix and the buffer still to

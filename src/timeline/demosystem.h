@@ -18,6 +18,7 @@
 
 #include "script/container.h"
 #include "timeline/effect.h"
+#include "timeline/effectprofiler.h"
 #include "timeline/showclock.h"
 #include <vorn/math/vecmath.h>
 
@@ -136,9 +137,15 @@ public:
     bool HasFixedStep() const { return m_fixedStep; }
     bool IsHistoryStep() const { return !m_ticking || m_inTick; }
     unsigned GetHistoryGeneration() const { return m_generation; }
+    // Times every effect's work while set (not owned; null: no timing).
+    void SetProfiler(CEffectProfiler* profiler) { m_profiler = profiler; }
+    CEffectProfiler* GetProfiler() const { return m_profiler; }
 
     float GetShowTime() const { return m_showTime; }
     bool IsStarted() const { return m_started; }
+    // A tree built while the show already runs (a reload) joins the running
+    // clock instead of starting it again.
+    void MarkStarted() { m_started = true; }
     CEffect* GetRoot() const { return m_root; }
     const NVorn::CDynamicArray<CEffect*>& GetEffects() const { return m_effects; }
     const NVorn::CDynamicArray<CPaletteEntry>& GetPalette() const { return m_palette; }
@@ -184,6 +191,7 @@ private:
     CShowClock* m_clock = nullptr;
     CShowClock* m_ownClock = nullptr;
     CDemoHooks* m_hooks = nullptr;
+    CEffectProfiler* m_profiler = nullptr;
     NVorn::CDynamicArray<CScriptFinding> m_unread;
     NVorn::CDynamicArray<CScriptFinding> m_unknown;
     NVorn::CDynamicArray<CScriptFinding> m_warnings;

@@ -17,6 +17,9 @@ public:
     // Moves the show; a negative position clamps to 0. The next GetTimeMs
     // reflects it.
     virtual void SetTimeMs(int ms) = 0;
+    // Holds the show (and its music) still, or lets it run on from where it
+    // stopped. The default clock cannot pause.
+    virtual void SetPaused(bool paused) { (void)paused; }
     // Length of the show's soundtrack in milliseconds, 0 when unknown.
     virtual int GetLengthMs() { return 0; }
 };

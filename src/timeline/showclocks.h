@@ -55,6 +55,9 @@ public:
     int GetTimeMs() override { return m_inner.GetTimeMs(); }
     void SetTimeMs(int ms) override { m_inner.SetTimeMs(ms); }
     int GetLengthMs() override { return m_inner.GetLengthMs(); }
+    // Before Start: where the show starts (a name resolved after loading).
+    void SetSeekMs(int ms) { m_seekMs = ms; }
+    void SetPaused(bool paused) override { m_inner.SetPaused(paused); }
 
 private:
     CShowClock& m_inner;

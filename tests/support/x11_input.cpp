@@ -281,3 +281,32 @@ bool ReadWindowPixel(pid_t pid, const char* title, int px, int py, int* red, int
         return true;
     });
 }
+
+bool ReadWindowImage(pid_t pid, const char* title, int px, int py, int width, int height, std::vector<uint8_t>& rgb) {
+    return WithWindow(pid, title, [&](CXlib& x, Display* display, Window window) {
+        XImage* image = x.GetImage(display, window, px, py, width, height, AllPlanes, ZPixmap);
+        if (!image) return false;
+        auto shiftOf = [](unsigned long mask) {
+            int shift = 0;
+            while (mask && !(mask & 1)) {
+                mask >>= 1;
+                ++shift;
+            }
+            return shift;
+        };
+        int rs = shiftOf(image->red_mask), gs = shiftOf(image->green_mask), bs = shiftOf(image->blue_mask);
+        unsigned long rm = image->red_mask >> rs, gm = image->green_mask >> gs, bm = image->blue_mask >> bs;
+        rgb.resize(static_cast<size_t>(width) * height * 3);
+        for (int y = 0; y < height; ++y) {
+            for (int xx = 0; xx < width; ++xx) {
+                unsigned long pixel = XGetPixel(image, xx, y);
+                uint8_t* out = &rgb[(static_cast<size_t>(y) * width + xx) * 3];
+                out[0] = static_cast<uint8_t>((pixel >> rs) & rm);
+                out[1] = static_cast<uint8_t>((pixel >> gs) & gm);
+                out[2] = static_cast<uint8_t>((pixel >> bs) & bm);
+            }
+        }
+        XDestroyImage(image);
+        return true;
+    });
+}

@@ -9,6 +9,9 @@
 // title, so that players of other tests on the same display are left alone.
 #include <sys/types.h>
 
+#include <cstdint>
+#include <vector>
+
 // Starts a private Xvfb (1280 x 1024, 24 bits) for this test binary on first
 // call and returns its display name (":N"), or null when none starts. Tests
 // that read the screen or move the focus run their player there, apart from
@@ -28,5 +31,7 @@ bool PressKeyInWindow(pid_t pid, const char* title, unsigned long keysym);
 bool GetWindowSize(pid_t pid, const char* title, int* width, int* height);
 // The colour of one pixel of the window as shown (x, y from its top left).
 bool ReadWindowPixel(pid_t pid, const char* title, int x, int y, int* red, int* green, int* blue);
+// A width x height area of the window from (x, y), RGB bytes row by row.
+bool ReadWindowImage(pid_t pid, const char* title, int x, int y, int width, int height, std::vector<uint8_t>& rgb);
 // Sends WM_DELETE_WINDOW to the window, as a close box does.
 bool RequestWindowClose(pid_t pid, const char* title);

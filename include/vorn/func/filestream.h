@@ -89,4 +89,11 @@ const char* StreamFileName(CStream& stream, const char* fallback = "");
 // changes size while read is reported). size receives the byte count.
 uint8_t* ReadWholeFile(const char* name, int* size);
 
+// Told the name of every file a CFileReader tries to open (whether or not it
+// exists), before the attempt, on the opening thread: a player that reloads
+// a show when its files change learns here which files the show reads.
+// Null (the default) turns it off. The observer must be thread-safe.
+typedef void (*FileOpenObserver)(const char* name);
+void SetFileOpenObserver(FileOpenObserver observer);
+
 } // namespace NVorn

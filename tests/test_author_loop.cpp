@@ -182,6 +182,8 @@ private:
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(TIDEWATER_BIN));
             argv.push_back(const_cast<char*>("-windowed"));
+            // The test follows the player's verbose lines (reloads, keys, overlay).
+            argv.push_back(const_cast<char*>("-v"));
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
             execv(TIDEWATER_BIN, argv.data());
@@ -282,7 +284,9 @@ TEST(AuthorLoop, EditsShowWithinASecondAndBrokenEditsKeepTheLastGoodShowUnderAnE
         {"a shader that does not compile", "data/shaders/flat.glsl", kBadShader, "[ERRORBAR] data/shaders/flat.glsl:5:"},
         {"a script truncated to half", kScript, script.substr(0, script.rfind('\n', script.size() / 2) + 1),
          "[ERRORBAR] data/script.txt:1: warning: block of 'palette' is not closed"},
-        {"an empty script", kScript, "", ""},
+        // An empty file is what an editor leaves between truncating and
+        // writing: the last good show stays.
+        {"an empty script", kScript, "", "[ERRORBAR] data/script.txt: warning: the script is empty"},
         {"binary junk", kScript, std::string("\x7f\x45LF\x02\x01\x01\x00\x00\xff{{{\"\x01", 16), ""},
     };
     std::string shaderScript = ClearScript("blue", "shader {\n  name flat\n  shaderfile \"shaders/flat.glsl\"\n}\n");
@@ -298,11 +302,7 @@ TEST(AuthorLoop, EditsShowWithinASecondAndBrokenEditsKeepTheLastGoodShowUnderAnE
         ASSERT_TRUE(player.Pixel(320, 240, shown));
         show.Write(edit.file, edit.text);
         size_t failed = player.WaitForLog("did not load", 5, mark);
-        if (edit.text.empty()) {
-            // An empty script is a show of nothing: valid, and taken.
-            ASSERT_NE(player.WaitForLog("reloaded", 5, mark), std::string::npos) << player.Tail();
-            ++good;
-        } else {
+        {
             ASSERT_NE(failed, std::string::npos) << player.Tail();
             Sleep(0.3);
             int centre[3], bar[3];

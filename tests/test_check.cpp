@@ -173,7 +173,7 @@ TEST(Check, AScriptThatIsNoRegularFileIsAnError) {
     ASSERT_EQ(mkdir((show + "/data/script.txt").c_str(), 0777), 0);
     CProgramRun check = Player(show, "-windowed -check");
     EXPECT_TRUE(check.Exited(2)) << check;
-    EXPECT_NE(check.output.find("data/script.txt: error: the script is not a regular file\n"), std::string::npos)
+    EXPECT_NE(check.output.find("data/script.txt: error: is a folder, not a file\n"), std::string::npos)
         << check;
 }
 

@@ -29,9 +29,10 @@ namespace {
 
 const int kFps = 4;
 
-// Particles live 0.35 s and are drawn after one 0.25 s step: each frame
-// shows only the burst of that frame (25 particles, each with alpha 0.1,
-// added up to full red), all at the joint (no position jitter). A burst is
+// Particles live 0.05 s: a frame shows only what the last three 60 Hz steps
+// of show time emitted (about 50 particles, each with alpha 0.1, added up to
+// full red), all at the joint (no position jitter), which moves less than a
+// pixel in that time. A burst is
 // a square larger than the bar around the joint: the bar lies in the
 // burst's plane and hides what overlaps it, so the red shows around it.
 const char* const kScript = R"(palette {
@@ -77,8 +78,8 @@ group {
     layer0 "walk" "g.localtime" 1
   }
   particles {
-    maxparticles 100
-    particlespersec 100
+    maxparticles 200
+    particlespersec 1000
     size 1.5
     transform "orbit.camera.transform"
     extratransform "rig.bonestrans"
@@ -86,7 +87,7 @@ group {
       joint head
       bones rig
       animseq walk
-      lifetime 0.35
+      lifetime 0.05
       lifetimemodifier 0
       color red
     }

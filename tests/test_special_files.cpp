@@ -268,9 +268,9 @@ TEST_F(SpecialFileCheck, AnEmptySceneDoesNotStopTheShow) {
     EXPECT_EQ(run.status, 0) << LastLines(run.output);
     EXPECT_NE(run.output.find("[CAPTURE] 8 frames written"), std::string::npos) << LastLines(run.output);
     EXPECT_NE(run.output.find("data/scenes/s.lws: error: empty scene file"), std::string::npos) << LastLines(run.output);
-    size_t first = run.output.find("'clock.Dawn', which is not published");
+    size_t first = run.output.find("names 'clock.Dawn': scene 'clock' publishes no value 'Dawn'");
     EXPECT_NE(first, std::string::npos) << LastLines(run.output);
-    EXPECT_EQ(first, run.output.rfind("'clock.Dawn', which is not published")) << "reported more than once";
+    EXPECT_EQ(first, run.output.rfind("names 'clock.Dawn': scene 'clock' publishes no value 'Dawn'")) << "reported more than once";
 }
 
 } // namespace

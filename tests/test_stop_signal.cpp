@@ -58,8 +58,8 @@ TEST(StopSignal, APlayingShowStopsCleanly) {
         SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
         std::string output = ScratchFolder("stop_play") + "/output.txt";
         pid_t pid = StartPlayer(kShow, {"-windowed"}, output);
-        // The show is loaded once a clear effect was set up; let it play a little.
-        ASSERT_TRUE(WaitForText(output, "for clear", 60)) << LastLines(ReadWholeText(output));
+        // The show is loaded once it says it plays; let it play a little.
+        ASSERT_TRUE(WaitForText(output, "[DEMOSYS] Playing", 60)) << LastLines(ReadWholeText(output));
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         kill(pid, sig);
         double seconds = 0;

@@ -25,16 +25,16 @@ int CAuthoring::EndLoad(CDemoSystem& demo) {
     if (m_options.seekName) {
         double seconds = 0;
         if (FindEffectStart(demo, m_options.seekName, &seconds)) {
-            NVorn::LogF("[PLAYER] -seek %s: the effect starts at %.3f s\n", m_options.seekName, seconds);
+            NVorn::LogFAt(NVorn::ELogLevel::Info, "[PLAYER] -seek %s: the effect starts at %.3f s\n", m_options.seekName, seconds);
             startMs = static_cast<int>(std::llround(seconds * 1000.0));
         } else {
-            NVorn::LogF("[PLAYER] -seek %s: no effect of that name; the show starts at 0 s\n", m_options.seekName);
+            NVorn::LogFAt(NVorn::ELogLevel::Warning, "[PLAYER] -seek %s: no effect of that name; the show starts at 0 s\n", m_options.seekName);
             startMs = 0;
         }
     }
     if (m_options.loopEnd >= 0) {
         m_transport.SetLoop(m_options.loopStart, m_options.loopEnd);
-        NVorn::LogF("[PLAYER] loop from %.3f s to %.3f s\n", m_options.loopStart, m_options.loopEnd);
+        NVorn::LogFAt(NVorn::ELogLevel::Info, "[PLAYER] loop from %.3f s to %.3f s\n", m_options.loopStart, m_options.loopEnd);
         // A start inside the range stays; any other starts the loop.
         double from = startMs >= 0 ? startMs / 1000.0 : m_options.seek;
         if (from < m_options.loopStart || from >= m_options.loopEnd)

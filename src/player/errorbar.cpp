@@ -68,7 +68,7 @@ void CErrorBar::Show(const std::vector<std::string>& lines) {
         if (line.size() > static_cast<size_t>(kMaxColumns)) line = line.substr(0, kMaxColumns - 3) + "...";
         m_lines.push_back(line);
     }
-    for (const std::string& line : m_lines) NVorn::LogF("[ERRORBAR] %s\n", line.c_str());
+    for (const std::string& line : m_lines) NVorn::LogFAt(NVorn::ELogLevel::Warning, "[ERRORBAR] %s\n", line.c_str());
 }
 
 void CErrorBar::Draw(const CTexture* font, int width, int height) const {

@@ -14,7 +14,6 @@
 #include "player/musicclock.h"
 #include "gfx/ogldevice.h"
 #include "player/screenhooks.h"
-#include "player/recordedproblems.h"
 #include "player/showcheck.h"
 #include "player/soundcheck.h"
 #include "player/stopsignal.h"
@@ -129,7 +128,7 @@ bool VideoFileWritable(const char* path) {
     bool existed = stat(path, &info) == 0;
     FILE* probe = fopen(path, "ab");
     if (!probe) {
-        NVorn::LogF("[VIDEO] Cannot write '%s': %s\n", path, strerror(errno));
+        NVorn::LogFAt(NVorn::ELogLevel::Error, "[VIDEO] Cannot write '%s': %s\n", path, strerror(errno));
         return false;
     }
     fclose(probe);

@@ -57,7 +57,7 @@ void CLiveReload::EndFirstLoad(CDemoSystem& demo) {
     for (const CProblemRecord& r : m_firstLoad.Get()) m_baseline.insert(r.Located());
     m_firstLoad.Clear();
     m_watch.Settle();
-    NVorn::LogF("[RELOAD] watching %d files of the show for changes\n", m_watch.GetCount());
+    NVorn::LogFAt(NVorn::ELogLevel::Info, "[RELOAD] watching %d files of the show for changes\n", m_watch.GetCount());
 }
 
 // Findings the demo system keeps instead of reporting them: parse warnings
@@ -149,7 +149,7 @@ CDemoSystem* CLiveReload::Rebuild(CDemoSystem& current, const char* why) {
         ++m_failures;
         next->ReleaseEffects();
         VORN_DELETE(next);
-        NVorn::LogF("[RELOAD] '%s' changed but the show did not load (%d new problem%s): the last good show goes on\n", why,
+        NVorn::LogFAt(NVorn::ELogLevel::Warning, "[RELOAD] '%s' changed but the show did not load (%d new problem%s): the last good show goes on\n", why,
                     static_cast<int>(fresh.size()), fresh.size() == 1 ? "" : "s");
         m_bar.Show(fresh);
         return &current;
@@ -162,7 +162,7 @@ CDemoSystem* CLiveReload::Rebuild(CDemoSystem& current, const char* why) {
     Retire(current);
     m_owned = next;
     m_bar.Clear();
-    NVorn::LogF("[RELOAD] '%s' changed: show %d reloaded at show time %.3f s in %.1f ms; %lld KiB in %d blocks live, "
+    NVorn::LogFAt(NVorn::ELogLevel::Info, "[RELOAD] '%s' changed: show %d reloaded at show time %.3f s in %.1f ms; %lld KiB in %d blocks live, "
                 "%ld KiB resident\n",
                 why, m_reloads, static_cast<double>(showTime), ms, NVorn::GetLiveBytes() / 1024, NVorn::GetLiveBlocks(),
                 ResidentKiB());

@@ -67,13 +67,13 @@ void CTransport::SetPaused(CDemoSystem& demo, bool paused) {
     if (paused == m_paused) return;
     m_paused = paused;
     demo.GetClock()->SetPaused(paused);
-    NVorn::LogF("[PLAYER] %s at %.3f s\n", paused ? "paused" : "playing", ClockSeconds(demo));
+    NVorn::LogFAt(NVorn::ELogLevel::Info, "[PLAYER] %s at %.3f s\n", paused ? "paused" : "playing", ClockSeconds(demo));
 }
 
 void CTransport::Jump(CDemoSystem& demo, double seconds, const char* why) {
     if (seconds < 0) seconds = 0;
     demo.GetClock()->SetTimeMs(static_cast<int>(std::llround(seconds * 1000.0)));
-    NVorn::LogF("[PLAYER] %s: to %.3f s\n", why, seconds);
+    NVorn::LogFAt(NVorn::ELogLevel::Info, "[PLAYER] %s: to %.3f s\n", why, seconds);
 }
 
 void CTransport::Frame(CDemoSystem& demo, CDevice& input) {
@@ -83,18 +83,18 @@ void CTransport::Frame(CDemoSystem& demo, CDevice& input) {
     if (Pressed(input, kKeyHome)) {
         double end = m_loop && m_loopEnd > now ? m_loopEnd : kEndOfShow;
         SetLoop(now, end);
-        NVorn::LogF("[PLAYER] loop from %.3f s\n", now);
+        NVorn::LogFAt(NVorn::ELogLevel::Info, "[PLAYER] loop from %.3f s\n", now);
     }
     if (Pressed(input, kKeyEnd)) {
         double start = m_loop && m_loopStart < now ? m_loopStart : 0.0;
         SetLoop(start, now);
-        NVorn::LogF("[PLAYER] loop from %.3f s to %.3f s\n", start, now);
+        NVorn::LogFAt(NVorn::ELogLevel::Info, "[PLAYER] loop from %.3f s to %.3f s\n", start, now);
         Jump(demo, start, "loop");
         now = start;
     }
     if (Pressed(input, kKeyDelete) && m_loop) {
         m_loop = false;
-        NVorn::Log("[PLAYER] loop cleared\n");
+        NVorn::LogAt(NVorn::ELogLevel::Info, "[PLAYER] loop cleared\n");
     }
     bool previous = Pressed(input, kKeyPageUp);
     bool next = Pressed(input, kKeyPageDown);

@@ -55,13 +55,13 @@ bool ExportRange(const CPlayerOptions& options, const char* soundtrack, CExportR
     bool quiet = options.partFirst >= 0; // the parent said it already
     if (length > 0 && range.end > length + 1e-9) {
         if (!quiet)
-            NVorn::LogF("[VIDEO] Warning: the soundtrack ends at %.3f s: the video ends there, not at %.3f s\n", length,
+            NVorn::LogFAt(NVorn::ELogLevel::Warning, "[VIDEO] Warning: the soundtrack ends at %.3f s: the video ends there, not at %.3f s\n", length,
                         range.end);
         range.end = length;
     }
     range.total = static_cast<int>(std::ceil((range.end - options.from) * options.fps - 1e-6));
     if (range.total < 1) {
-        NVorn::LogF("[VIDEO] Nothing to export between %.3f s and %.3f s (the soundtrack ends at %.3f s)\n",
+        NVorn::LogFAt(NVorn::ELogLevel::Error, "[VIDEO] Nothing to export between %.3f s and %.3f s (the soundtrack ends at %.3f s)\n",
                     options.from, range.end, length);
         return false;
     }
@@ -94,10 +94,10 @@ int RunVideoExport(const CPlayerOptions& options, const char* soundtrack, CFixed
     CVideoEncoder encoder;
     std::string error;
     if (!encoder.Open(settings, error)) {
-        NVorn::LogF("[VIDEO] %s\n", error.c_str());
+        NVorn::LogFAt(NVorn::ELogLevel::Error, "[VIDEO] %s\n", error.c_str());
         return 2;
     }
-    NVorn::LogF("[VIDEO] %d frames of %d x %d at %g frames/s from %.3f s to %.3f s into '%s'\n", count, options.width,
+    NVorn::LogFAt(NVorn::ELogLevel::Info, "[VIDEO] %d frames of %d x %d at %g frames/s from %.3f s to %.3f s into '%s'\n", count, options.width,
                 options.height, options.fps, options.from + first / options.fps, range.end, options.videoFile);
 
     // Frame-history effects first see the frames before the range.
@@ -156,15 +156,15 @@ int RunVideoExport(const CPlayerOptions& options, const char* soundtrack, CFixed
     bool closed = encoder.Close(closeError);
     if (stream) Sound::CloseStream(stream);
     if (failed || !closed) {
-        NVorn::LogF("[VIDEO] %s\n", failed ? error.c_str() : closeError.c_str());
+        NVorn::LogFAt(NVorn::ELogLevel::Error, "[VIDEO] %s\n", failed ? error.c_str() : closeError.c_str());
         return 1;
     }
     if (written < count) {
-        NVorn::LogF("[VIDEO] Stopped after %d of %d frames: '%s' holds %.3f s and plays\n", written, count,
+        NVorn::LogFAt(NVorn::ELogLevel::Warning, "[VIDEO] Stopped after %d of %d frames: '%s' holds %.3f s and plays\n", written, count,
                     options.videoFile, written / options.fps);
         return 1;
     }
-    NVorn::LogF("[VIDEO] %d frames and %.3f s of sound written to '%s'\n", count, samplesDone / double(rate),
+    NVorn::LogFAt(NVorn::ELogLevel::Info, "[VIDEO] %d frames and %.3f s of sound written to '%s'\n", count, samplesDone / double(rate),
                 options.videoFile);
     return 0;
 }

@@ -48,6 +48,8 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
             options.help = true;
         } else if (!strcmp(arg, "-check")) {
             options.check = true;
+        } else if (!strcmp(arg, "-bench")) {
+            options.bench = true;
         } else if (!strcmp(arg, "-capture") || !strcmp(arg, "-log")) {
             if (i + 1 >= argc || !argv[i + 1][0]) {
                 error.Format("%s needs a %s", arg, !strcmp(arg, "-log") ? "file name" : "folder");
@@ -85,20 +87,21 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
     }
     if (options.help) return true;
     bool capture = options.captureDir != nullptr;
-    if (!capture && (options.hasFps || options.hasFrom || options.hasTo)) {
-        error.Assign("-fps, -from and -to belong to -capture");
+    if (!capture && !options.bench && (options.hasFps || options.hasFrom || options.hasTo)) {
+        error.Assign("-fps, -from and -to belong to -capture and -bench");
         return false;
     }
-    if (capture && options.check) {
-        error.Assign("-capture and -check cannot be combined");
+    if ((capture ? 1 : 0) + (options.check ? 1 : 0) + (options.bench ? 1 : 0) > 1) {
+        error.Assign(options.bench ? "-bench cannot be combined with -capture or -check"
+                                   : "-capture and -check cannot be combined");
         return false;
     }
-    if (options.loopEnd >= 0 && (capture || options.check)) {
+    if (options.loopEnd >= 0 && (capture || options.check || options.bench)) {
         error.Assign("-loop is for a normal run");
         return false;
     }
-    if (options.hasSeek && (capture || options.check)) {
-        error.Assign("-seek is for a normal run (capture starts with -from)");
+    if (options.hasSeek && (capture || options.check || options.bench)) {
+        error.Assign("-seek is for a normal run (capture and bench start with -from)");
         return false;
     }
     if (options.fps <= 0 || options.fps > 1000) {
@@ -124,9 +127,11 @@ const char* GetUsageText() {
            "  -noreload        do not reload the show when its files change (live reload is on otherwise,\n"
            "                   off in -capture and -check)\n"
            "  -capture DIR     write every frame as DIR/frame_000000.tga on a fixed clock, silently\n"
-           "  -fps N           capture: frames per show second (default 30)\n"
-           "  -from S          capture: first frame at show time S (default 0)\n"
-           "  -to S            capture: stop before show time S (default: the soundtrack's length, or 60)\n"
+           "  -bench           play on a fixed clock as fast as frames render (no sound, nothing written) and\n"
+           "                   print a table of where the time goes: per section, a floor frame, top effects\n"
+           "  -fps N           capture and bench: frames per show second (default 30)\n"
+           "  -from S          capture and bench: first frame at show time S (default 0)\n"
+           "  -to S            capture and bench: stop before show time S (default: the soundtrack's length, or 60)\n"
            "  -check           load the show without playing it and report its problems (exit 0 clean, 2 not)\n"
            "  -log FILE        copy the log into FILE\n"
            "  -help            this list\n"

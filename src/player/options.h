@@ -11,10 +11,11 @@ struct CPlayerOptions {
     bool windowed = false;
     bool help = false;
     bool check = false;
+    bool bench = false;               // play -from..-to on the fixed clock, print where the time goes
     const char* captureDir = nullptr; // capture mode when set
-    double fps = 30;                  // capture frames per show second
-    double from = 0;                  // capture start, show seconds
-    double to = -1;                   // capture end (exclusive); < 0: the soundtrack's length
+    double fps = 30;                  // capture and bench: frames per show second
+    double from = 0;                  // capture and bench start, show seconds
+    double to = -1;                   // capture and bench end (exclusive); < 0: the soundtrack's length
     double seek = 0;                  // normal run: start at this show time
     const char* seekName = nullptr;   // normal run: start at the effect of this name
     double loopStart = 0;             // -loop A B: play A..B over and over

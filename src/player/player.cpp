@@ -6,6 +6,7 @@
 
 #include "timeline/demosystem.h"
 #include "player/authoring.h"
+#include "player/bench.h"
 #include "effects/effect_registry.h"
 #include "player/flycamera.h"
 #include "player/framestats.h"
@@ -202,6 +203,7 @@ int RunCheck(CDemoSystem& demo) {
 } // namespace
 
 int RunPlayer(const CPlayerOptions& options) {
+    const uint64_t runStart = NVorn::GetCounter();
     if (!ScriptIsHere()) return 1;
     NVorn::RegisterImageFormats();
     RegisterEffectClasses();
@@ -223,14 +225,15 @@ int RunPlayer(const CPlayerOptions& options) {
     CFixedStepClock fixedClock(options.from, options.fps);
     CMusicClock music(CDemoSystem::kSoundtrack);
     CSeekingClock seekingMusic(music, static_cast<int>(std::llround(options.seek * 1000.0)));
-    if (capture || options.check) {
+    bool fixed = capture || options.bench;
+    if (fixed || options.check) {
         // Unattended: no sound out, no mouse grab, no seeking.
         demo.SetSoundOutput(false);
         hooks.SetSeekKeysEnabled(false);
         g_device->SetMouseCapture(false);
         g_device->SetSwapInterval(0);
     }
-    demo.SetClock(capture ? static_cast<CShowClock*>(&fixedClock) : static_cast<CShowClock*>(&seekingMusic));
+    demo.SetClock(fixed ? static_cast<CShowClock*>(&fixedClock) : static_cast<CShowClock*>(&seekingMusic));
 
     if (options.check) {
         int status = RunCheck(demo);
@@ -238,7 +241,7 @@ int RunPlayer(const CPlayerOptions& options) {
         return status;
     }
 
-    CAuthoring authoring(options, !capture);
+    CAuthoring authoring(options, !fixed);
     authoring.BeginLoad();
     if (!demo.Load()) {
         g_device->Close();
@@ -246,7 +249,18 @@ int RunPlayer(const CPlayerOptions& options) {
     }
     int startMs = authoring.EndLoad(demo);
     if (startMs >= 0) seekingMusic.SetSeekMs(startMs);
-    if (capture) Sound::SetMuted(true);
+    if (fixed) Sound::SetMuted(true);
+    if (options.bench) {
+        camera.Reset();
+        SBenchRun run{options.from, CaptureEnd(options), options.fps, runStart, [&]() {
+                          g_device->ResetMouseDelta();
+                          LoadFrameMatrices(camera.GetViewMatrix());
+                          demo.SetViewMatrix(camera.GetViewMatrix());
+                      }};
+        int status = RunBench(demo, fixedClock, run);
+        g_device->Close();
+        return status;
+    }
 
     int total = 0;
     CFrameWriter* writer = nullptr;

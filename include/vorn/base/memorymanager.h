@@ -36,6 +36,9 @@ void ReportLeaks();
 // Statistics under the memory lock.
 int GetLiveBlocks();
 long long GetLiveBytes();
+// Allocations made since the start of the program (frees do not subtract):
+// the difference over a frame is the frame's allocation count.
+long long GetAllocations();
 // True once the first allocation registered the exit report.
 bool LeakReportRegistered();
 

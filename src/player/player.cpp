@@ -307,7 +307,7 @@ int RunPlayer(const CPlayerOptions& options) {
             fixedClock.NextFrame();
         }
         g_device->Present();
-        stats.AddFrame(current - previous);
+        stats.AddShowFrame(current - previous, show->GetShowTime(), GetShowEnd(*show));
         authoring.AddFrame(current - previous);
         if (capture && fixedClock.GetFrame() >= total) {
             complete = true;

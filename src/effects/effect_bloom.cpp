@@ -122,7 +122,7 @@ public:
         g_device->ResetState();
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
         g_device->BindTexture(0, m_frame);
-        glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, size.width, size.height, 0);
+        CopyFrameInto(m_frame, size.width, size.height);
 
         // The whole frame squeezed into the glow corner.
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -132,7 +132,7 @@ public:
         glViewport(0, 0, kGlowSize, kGlowSize);
         DrawFullScreenQuad();
         g_device->BindTexture(0, m_downsampled);
-        glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, kGlowSize, kGlowSize, 0);
+        CopyFrameInto(m_downsampled, kGlowSize, kGlowSize);
 
         // Two blur passes over the corner: horizontal, then vertical.
         g_device->UseProgram(m_blur);
@@ -143,7 +143,7 @@ public:
         }
         for (int pass = 0; pass < 2; ++pass) {
             DrawFullScreenQuad();
-            glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, kGlowSize, kGlowSize, 0);
+            CopyFrameInto(m_downsampled, kGlowSize, kGlowSize);
             if (m_blur) g_device->SetUniform(2, "scale", 0, 1.0f / kGlowSize);
         }
         glViewport(0, 0, size.width, size.height);

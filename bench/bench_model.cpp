@@ -93,10 +93,10 @@ void BM_AddVertexOnly(benchmark::State& state) {
         for (int i = 0; i < layer.GetPolygonCount(); ++i) {
             int c[3];
             for (int k = 0; k < 3; ++k) {
-                const NVorn::CLWVector3& p = layer.GetPosition(i, k);
-                const NVorn::CLWVector3& n = layer.GetNormal(i, k);
-                const NVorn::CLWVector2& t = layer.GetUV(i, k);
-                c[k] = mesh.AddVertex(CVector3(p.x, p.y, p.z), CVector3(n.x, n.y, n.z), CVector2(t.u, t.v));
+                const CVector3& p = layer.GetPosition(i, k);
+                const CVector3& n = layer.GetNormal(i, k);
+                const CVector2& t = layer.GetUV(i, k);
+                c[k] = mesh.AddVertex(p, n, t);
             }
             mesh.AddTriangle(c[0], c[1], c[2]);
         }

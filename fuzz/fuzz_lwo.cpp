@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (int k = 0; k < l.GetPolygon(i).cornerCount; ++k) {
                 int p = l.GetCornerPoint(i, k);
                 if (p >= l.GetPointCount()) __builtin_trap();
-                sink = sink + l.GetPosition(i, k).x + l.GetUV(i, k).u + l.GetNormal(i, k).z;
+                sink = sink + l.GetPosition(i, k).x + l.GetUV(i, k).x + l.GetNormal(i, k).z;
             }
         for (int p = 0; p < l.GetPointCount(); ++p)
             for (int k = 0; k < l.GetPointUseCount(p); ++k) sink = sink + static_cast<float>(l.GetPointUse(p, k).corner);

@@ -1,22 +1,19 @@
-// test_effect_capture.cpp - the effects test show run by the real programs:
-// captured by the player, each texture, shader and post-processing effect is
-// on screen at the time the show's script gives it (the same frames in a
-// window bigger than the frame); the player's check finds nothing; vorntool
-// builds the tree without a display.
-#include <vorn/func/image.h>
-
+// test_effect_capture.cpp - the effects test show captured by the real
+// player: each texture, shader and post-processing effect is on screen at
+// the time the show's script gives it (the same frames in a window bigger
+// than the frame). The show's -check and vorntool runs are in
+// test_show_checks.cpp.
 #include "support/captured_frame.h"
+#include "support/player_run.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
-#include <unistd.h>
-#include <vector>
+
+using namespace PlayerRun;
 
 namespace {
 
@@ -25,48 +22,37 @@ const int kFps = 4;
 
 class EffectCaptureTest : public ::testing::Test {
 protected:
-    // Captures the show into folder (windowed, or full screen); returns the
-    // player's status and its log.
-    static int Capture(const std::string& folder, bool windowed, std::string& logText) {
-        std::string command = "cd '" + kShow + "' && '" TIDEWATER_BIN "' " + (windowed ? "-windowed " : "") +
-                              "-capture '" + folder + "' -fps " + std::to_string(kFps) + " -to 8 -log '" + folder +
-                              ".log' > /dev/null 2>&1";
-        int status = system(command.c_str());
-        std::ifstream log(folder + ".log");
-        std::stringstream text;
-        text << log.rdbuf();
-        logText = text.str();
-        return status;
+    // Captures the show 0-8 s into the scratch folder (windowed, or full screen).
+    static CProgramRun Capture(const std::string& name, bool windowed) {
+        CCapture capture;
+        capture.show = kShow;
+        capture.frames = *s_scratch / name;
+        capture.fps = kFps;
+        capture.to = 8;
+        capture.windowed = windowed;
+        return RunCapture(capture);
     }
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/tidewater_effects_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        s_folder = pattern;
-        s_status = Capture(s_folder + "/windowed", true, s_log);
+        s_scratch.reset(new CScratchFolder("effects"));
+        s_run = Capture("windowed", true);
     }
-    static void TearDownTestSuite() {
-        std::string command = "rm -rf '" + s_folder + "'";
-        if (!s_folder.empty() && system(command.c_str()) != 0) fprintf(stderr, "cannot remove %s\n", s_folder.c_str());
-    }
-    void SetUp() override { ASSERT_EQ(s_status, 0) << "the player failed; its log:\n" << s_log; }
+    static void TearDownTestSuite() { s_scratch.reset(); }
+    void SetUp() override { ASSERT_TRUE(s_run.Succeeded()) << "the player failed: " << s_run; }
 
     // The frame that shows the given time.
     CCapturedFrame FrameAt(float seconds) {
-        char name[64];
-        snprintf(name, sizeof name, "/windowed/frame_%06d.tga", static_cast<int>(seconds * kFps + 0.5f));
+        std::string path = FramePath(*s_scratch / "windowed", PlayerRun::FrameAt(seconds, kFps));
         CCapturedFrame frame;
-        EXPECT_TRUE(frame.Load(s_folder + name)) << name;
+        EXPECT_TRUE(frame.Load(path)) << path;
         return frame;
     }
 
-    static std::string s_folder;
-    static std::string s_log;
-    static int s_status;
+    static std::unique_ptr<CScratchFolder> s_scratch;
+    static CProgramRun s_run;
 };
 
-std::string EffectCaptureTest::s_folder;
-std::string EffectCaptureTest::s_log;
-int EffectCaptureTest::s_status = -1;
+std::unique_ptr<CScratchFolder> EffectCaptureTest::s_scratch;
+CProgramRun EffectCaptureTest::s_run;
 
 // 0-2 s: a texture, a gitstexture and a cube map through pictures, and a
 // panel fading in with the slot's amount.
@@ -118,60 +104,28 @@ TEST_F(EffectCaptureTest, MotionBlurTrailAtSixAndAHalfSeconds) {
 // frame (bloom, motion blur, the generated cube map's corner) still work on
 // the 640 x 480 frame, so every captured frame is the windowed one.
 TEST_F(EffectCaptureTest, EveryFrameIsTheSameWhenTheWindowIsBigger) {
-    std::string log;
-    ASSERT_EQ(Capture(s_folder + "/fullscreen", false, log), 0) << log;
-    if (log.find("showing the frame scaled on the desktop") == std::string::npos)
+    CProgramRun fullscreen = Capture("fullscreen", false);
+    ASSERT_TRUE(fullscreen.Succeeded()) << fullscreen;
+    if (fullscreen.log.find("showing the frame scaled on the desktop") == std::string::npos)
         GTEST_SKIP() << "the display has a 640 x 480 mode: the window is not bigger";
     int worst = 0;
     for (int frame = 0; frame < 8 * kFps; ++frame) {
-        char name[64];
-        snprintf(name, sizeof name, "/frame_%06d.tga", frame);
-        CCapturedFrame windowed, fullscreen;
-        ASSERT_TRUE(windowed.Load(s_folder + "/windowed" + name)) << name;
-        ASSERT_TRUE(fullscreen.Load(s_folder + "/fullscreen" + name)) << name;
+        CCapturedFrame windowed, scaled;
+        ASSERT_TRUE(windowed.Load(FramePath(*s_scratch / "windowed", frame))) << frame;
+        ASSERT_TRUE(scaled.Load(FramePath(*s_scratch / "fullscreen", frame))) << frame;
         for (int y = 0; y < 480; y += 2)
             for (int x = 0; x < 640; x += 2) {
-                CPixel a = windowed.At(x, y), b = fullscreen.At(x, y);
+                CPixel a = windowed.At(x, y), b = scaled.At(x, y);
                 worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
             }
     }
     EXPECT_LE(worst, 1);
 }
 
-// The player's check of the show finds nothing: every key of every effect
-// was read and every asset loaded.
-TEST_F(EffectCaptureTest, PlayerCheckOfTheShowIsClean) {
-    std::string command = "cd '" + kShow + "' && '" TIDEWATER_BIN "' -windowed -check > '" + s_folder + "/check.log' 2>&1";
-    int status = system(command.c_str());
-    std::ifstream log(s_folder + "/check.log");
-    std::stringstream text;
-    text << log.rdbuf();
-    EXPECT_EQ(status, 0) << text.str();
-}
-
-// Tools build the same effect tree without any display: the effects load
-// no GL resources then, and the resources still come out passive.
-TEST_F(EffectCaptureTest, ToolBuildsTheTreeWithoutADisplay) {
-    std::string command = "cd '" + kShow + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" VORNTOOL_BIN
-                          "' timeline data/script.txt > '" + s_folder + "/timeline.txt' 2> /dev/null";
-    int status = system(command.c_str());
-    std::ifstream out(s_folder + "/timeline.txt");
-    std::stringstream text;
-    text << out.rdbuf();
-    EXPECT_EQ(status, 0) << text.str();
-    for (const char* line : {"texture \"bands\" prio 100 start -1.000 end -1.000 duration 0.000 passive yes",
-                             "gitstexture \"gradient\" prio 100 start -1.000 end -1.000 duration 0.000 passive yes",
-                             "cubemap \"sky\" prio 100 start -1.000 end -1.000 duration 0.000 passive yes",
-                             "shader \"tint\" prio 100 start -1.000 end -1.000 duration 0.000 passive yes",
-                             "generatedcubemap \"env\" prio 100 start 0.000 end 100000.000", "bloom \"\"",
-                             "motionblur \"blur\""})
-        EXPECT_NE(text.str().find(line), std::string::npos) << line << "\n" << text.str();
-}
-
 TEST_F(EffectCaptureTest, ShaderResourcesCompiledCleanly) {
     for (const char* file : {"tint", "bloom", "bloom_pre"}) {
         std::string line = std::string("[OPENGL] Compiling shader 'data/shaders/") + file + ".glsl'... ok";
-        EXPECT_NE(s_log.find(line), std::string::npos) << line << "\n" << s_log;
+        EXPECT_NE(s_run.log.find(line), std::string::npos) << line << "\n" << LastLines(s_run.log);
     }
 }
 

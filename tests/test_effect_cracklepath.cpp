@@ -38,7 +38,7 @@ protected:
     void SetUp() override {
         CEffectShowTest::SetUp();
         RegisterViewEffect();
-        m_view = LookAt(CVector3(3, 10, -3), CVector3(3, 0, -3), CVector3(0, 0, -1));
+        m_view = CMatrix4::LookAt(CVector3(3, 10, -3), CVector3(3, 0, -3), CVector3(0, 0, -1));
     }
     // Brightest pixel within two pixels of the point (the strip is about six
     // pixels wide here).

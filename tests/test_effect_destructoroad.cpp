@@ -66,7 +66,7 @@ protected:
         CEffectShowTest::SetUp();
         RegisterViewEffect();
         ResetRandom(); // the replays start from the generator's first value
-        m_view = LookAt(CVector3(15, -0.25f, -8), CVector3(0, -0.25f, -8), CVector3(0, 1, 0));
+        m_view = CMatrix4::LookAt(CVector3(15, -0.25f, -8), CVector3(0, -0.25f, -8), CVector3(0, 1, 0));
     }
     CRGBA At(const CFrame& f, const CVector3& world) {
         float x = 0, y = 0;

@@ -61,7 +61,7 @@ protected:
         RegisterViewEffect();
         RegisterSceneValueEffects();
     }
-    void Look(const CVector3& eye, const CVector3& target) { m_view = LookAt(eye, target, CVector3(0, 1, 0)); }
+    void Look(const CVector3& eye, const CVector3& target) { m_view = CMatrix4::LookAt(eye, target, CVector3(0, 1, 0)); }
     // Pixels of the colour inside the projection of the world rectangle
     // (x0, y0)-(x1, y1) at depth z, one pixel in from its edges.
     int Count(const CFrame& f, float x0, float y0, float x1, float y1, float z, const CColourTest& colour) {

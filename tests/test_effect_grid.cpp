@@ -32,7 +32,7 @@ protected:
                     best = std::max(best, f.At(px + dx, py + dy).r);
         return best;
     }
-    CMatrix4 m_view = LookAt(CVector3(0, 80, 0), CVector3(0, 0, 0), CVector3(0, 0, -1));
+    CMatrix4 m_view = CMatrix4::LookAt(CVector3(0, 80, 0), CVector3(0, 0, 0), CVector3(0, 0, -1));
 };
 
 TEST_F(GridTest, LinesEveryFiveUnitsTheAxesBrighter) {

@@ -148,7 +148,7 @@ protected:
     std::string Cache(const char* object) { return m_folder + "/data/objects/" + object + ".linemesh"; }
     // A view of the x-y plane from +z, 12 units away, looking at (x, y).
     std::string View(float x = 0, float y = 0) {
-        m_view = LookAt(CVector3(x, y, 12), CVector3(x, y, 0), CVector3(0, 1, 0));
+        m_view = CMatrix4::LookAt(CVector3(x, y, 12), CVector3(x, y, 0), CVector3(0, 1, 0));
         return "testview {\n  prio 1\n  eye (" + std::to_string(x) + " " + std::to_string(y) + " 12)\n  target (" +
                std::to_string(x) + " " + std::to_string(y) + " 0)\n}\n";
     }

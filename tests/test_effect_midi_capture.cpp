@@ -2,22 +2,18 @@
 // in capture mode (4 frames a second, 0-8 s): the metaballs apart at the
 // start and merged at 2 s, the MIDI cubes in one row before their notes and
 // kicked up with coloured tops after them, and the panel whose alpha follows
-// the midisync effect showing the latest note's number; the player's check
-// of the show is clean.
-#include <vorn/func/image.h>
-
+// the midisync effect showing the latest note's number. The show's -check
+// and vorntool runs are in test_show_checks.cpp.
 #include "support/captured_frame.h"
+#include "support/player_run.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
-#include <unistd.h>
-#include <vector>
+
+using namespace PlayerRun;
 
 namespace {
 
@@ -28,40 +24,30 @@ const double kNoteSpacing = 567 * 0.0008825; // show.mid: a note every 567 ticks
 class MidiCaptureTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/tidewater_midi_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        s_folder = pattern;
-        std::string command = "cd '" + kShow + "' && '" TIDEWATER_BIN "' -windowed -capture '" + s_folder +
-                              "/frames' -fps " + std::to_string(kFps) + " -to 8 -log '" + s_folder +
-                              "/log.txt' > /dev/null 2>&1";
-        s_status = system(command.c_str());
-        std::ifstream log(s_folder + "/log.txt");
-        std::stringstream text;
-        text << log.rdbuf();
-        s_log = text.str();
+        s_scratch.reset(new CScratchFolder("midi"));
+        CCapture capture;
+        capture.show = kShow;
+        capture.frames = *s_scratch / "frames";
+        capture.fps = kFps;
+        capture.to = 8;
+        s_run = RunCapture(capture);
     }
-    static void TearDownTestSuite() {
-        std::string command = "rm -rf '" + s_folder + "'";
-        if (!s_folder.empty() && system(command.c_str()) != 0) fprintf(stderr, "cannot remove %s\n", s_folder.c_str());
-    }
-    void SetUp() override { ASSERT_EQ(s_status, 0) << "the player failed; its log:\n" << s_log; }
+    static void TearDownTestSuite() { s_scratch.reset(); }
+    void SetUp() override { ASSERT_TRUE(s_run.Succeeded()) << "the player failed: " << s_run; }
 
     CCapturedFrame FrameAt(float seconds) {
-        char name[64];
-        snprintf(name, sizeof name, "/frames/frame_%06d.tga", static_cast<int>(seconds * kFps + 0.5f));
+        std::string path = FramePath(*s_scratch / "frames", PlayerRun::FrameAt(seconds, kFps));
         CCapturedFrame frame;
-        EXPECT_TRUE(frame.Load(s_folder + name)) << name;
+        EXPECT_TRUE(frame.Load(path)) << path;
         return frame;
     }
 
-    static std::string s_folder;
-    static std::string s_log;
-    static int s_status;
+    static std::unique_ptr<CScratchFolder> s_scratch;
+    static CProgramRun s_run;
 };
 
-std::string MidiCaptureTest::s_folder;
-std::string MidiCaptureTest::s_log;
-int MidiCaptureTest::s_status = -1;
+std::unique_ptr<CScratchFolder> MidiCaptureTest::s_scratch;
+CProgramRun MidiCaptureTest::s_run;
 
 // Red shading over navy (0, 0, 77).
 bool Ball(const CPixel& p) { return p.r > 60 && p.b < 60; }
@@ -138,33 +124,8 @@ TEST_F(MidiCaptureTest, PanelFollowsTheLatestNote) {
 TEST_F(MidiCaptureTest, LogShowsTheAssetsLoaded) {
     for (const char* line : {"[OPENGL] Compiling shader 'data/shaders/meta3d.glsl'... ok",
                              "[SCENE] 'data/scenes/midi.lws' Loaded", "[MIDI] 0.500377 48\n", "[MIDI] 6.004530 70\n"})
-        EXPECT_NE(s_log.find(line), std::string::npos) << line;
-    EXPECT_EQ(s_log.find("[MIDI] '"), std::string::npos) << "the show's MIDI file gave a warning";
-}
-
-// Every key of every effect was read and every asset loaded.
-TEST_F(MidiCaptureTest, PlayerCheckOfTheShowIsClean) {
-    std::string command = "cd '" + kShow + "' && '" TIDEWATER_BIN "' -windowed -check > '" + s_folder + "/check.log' 2>&1";
-    int status = system(command.c_str());
-    std::ifstream log(s_folder + "/check.log");
-    std::stringstream text;
-    text << log.rdbuf();
-    EXPECT_EQ(status, 0) << text.str();
-}
-
-// Tools build the same tree without a display: no GL resources, the model
-// passive.
-TEST_F(MidiCaptureTest, ToolBuildsTheTreeWithoutADisplay) {
-    std::string command = "cd '" + kShow + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" VORNTOOL_BIN
-                          "' timeline data/script.txt > '" + s_folder + "/timeline.txt' 2> /dev/null";
-    int status = system(command.c_str());
-    std::ifstream out(s_folder + "/timeline.txt");
-    std::stringstream text;
-    text << out.rdbuf();
-    EXPECT_EQ(status, 0) << text.str();
-    for (const char* line : {"midisync \"sync\" prio 100 start 0.000 end 100000.000", "metaballs \"\" prio 100",
-                             "midicubes \"\" prio 100", "model \"cube\" prio 100 start -1.000 end -1.000"})
-        EXPECT_NE(text.str().find(line), std::string::npos) << line << "\n" << text.str();
+        EXPECT_NE(s_run.log.find(line), std::string::npos) << line << "\n" << LastLines(s_run.log);
+    EXPECT_EQ(s_run.log.find("[MIDI] '"), std::string::npos) << "the show's MIDI file gave a warning";
 }
 
 } // namespace

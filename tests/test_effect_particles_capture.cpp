@@ -1,51 +1,24 @@
-// test_effect_particles_capture.cpp - the particles test show run by the real
-// programs: captured by the player, each particle effect lights its own part
-// of the frame at the time the script gives it and nothing else; a second
-// capture is the same to the byte (the one random sequence starts afresh in
-// every run); the player's check finds nothing; vorntool builds the tree
-// without a display.
-#include <vorn/func/image.h>
+// test_effect_particles_capture.cpp - the particles test show captured by
+// the real player: each particle effect lights its own part of the frame at
+// the time the script gives it and nothing else; a second capture is the
+// same to the byte (the one random sequence starts afresh in every run). The
+// show's -check and vorntool runs are in test_show_checks.cpp.
+#include "support/captured_frame.h"
+#include "support/player_run.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
-#include <unistd.h>
-#include <vector>
+
+using namespace PlayerRun;
 
 namespace {
 
 const std::string kShow = TEST_SOURCE_DIR "/tests/shows/particles";
 const int kFps = 4;
 const int kSeconds = 6;
-
-// One captured frame, top row first, as RGB.
-struct CShot {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-
-    bool Load(const std::string& path) {
-        NVorn::CImage image;
-        if (!image.Load(path.c_str()) || !image.GetPixels()) return false;
-        const NVorn::CImage::CFormat& f = image.GetFormat();
-        width = image.GetWidth();
-        height = image.GetHeight();
-        rgb.assign(static_cast<size_t>(width) * height * 3, 0);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const uint8_t* p = image.GetPixels() + y * f.rowBytes + x * (f.bitsPerPixel / 8);
-                for (int i = 0; i < 3; ++i)
-                    if (f.slot[i] < 3) rgb[(static_cast<size_t>(y) * width + x) * 3 + f.slot[i]] = p[i];
-            }
-        return true;
-    }
-    const uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
-};
 
 // What lies inside and outside a box of the frame: lit pixels (a channel
 // above 30), the mean colour of the lit ones, and anything at all outside.
@@ -55,11 +28,12 @@ struct CLight {
     double mean[3] = {0, 0, 0};
 };
 
-CLight Measure(const CShot& shot, int x0, int y0, int x1, int y1) {
+CLight Measure(const CCapturedFrame& shot, int x0, int y0, int x1, int y1) {
     CLight light;
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x) {
-            const uint8_t* p = shot.At(x, y);
+    for (int y = 0; y < shot.Height(); ++y)
+        for (int x = 0; x < shot.Width(); ++x) {
+            CPixel pixel = shot.At(x, y);
+            const int p[3] = {pixel.r, pixel.g, pixel.b};
             int top = std::max({p[0], p[1], p[2]});
             bool in = x >= x0 && x < x1 && y >= y0 && y < y1;
             if (!in) {
@@ -75,48 +49,33 @@ CLight Measure(const CShot& shot, int x0, int y0, int x1, int y1) {
 
 class ParticlesCaptureTest : public ::testing::Test {
 protected:
-    static int Capture(const std::string& folder, std::string& logText) {
-        std::string command = "cd '" + kShow + "' && '" TIDEWATER_BIN "' -windowed -capture '" + folder + "' -fps " +
-                              std::to_string(kFps) + " -to " + std::to_string(kSeconds) + " -log '" + folder +
-                              ".log' > /dev/null 2>&1";
-        int status = system(command.c_str());
-        std::ifstream log(folder + ".log");
-        std::stringstream text;
-        text << log.rdbuf();
-        logText = text.str();
-        return status;
+    static CProgramRun Capture(const std::string& name) {
+        CCapture capture;
+        capture.show = kShow;
+        capture.frames = *s_scratch / name;
+        capture.fps = kFps;
+        capture.to = kSeconds;
+        return RunCapture(capture);
     }
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/tidewater_particles_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        s_folder = pattern;
-        s_status = Capture(s_folder + "/first", s_log);
+        s_scratch.reset(new CScratchFolder("particles"));
+        s_run = Capture("first");
     }
-    static void TearDownTestSuite() {
-        std::string command = "rm -rf '" + s_folder + "'";
-        if (!s_folder.empty() && system(command.c_str()) != 0) fprintf(stderr, "cannot remove %s\n", s_folder.c_str());
-    }
-    void SetUp() override { ASSERT_EQ(s_status, 0) << "the player failed; its log:\n" << s_log; }
+    static void TearDownTestSuite() { s_scratch.reset(); }
+    void SetUp() override { ASSERT_TRUE(s_run.Succeeded()) << "the player failed: " << s_run; }
 
-    static std::string FrameName(int frame) {
-        char name[64];
-        snprintf(name, sizeof name, "/frame_%06d.tga", frame);
-        return name;
-    }
-    CShot At(float seconds, const std::string& run = "/first") {
-        CShot shot;
-        EXPECT_TRUE(shot.Load(s_folder + run + FrameName(static_cast<int>(seconds * kFps + 0.5f)))) << seconds;
+    CCapturedFrame At(float seconds, const std::string& run = "first") {
+        CCapturedFrame shot;
+        EXPECT_TRUE(shot.Load(FramePath(*s_scratch / run, FrameAt(seconds, kFps)))) << seconds;
         return shot;
     }
 
-    static std::string s_folder;
-    static std::string s_log;
-    static int s_status;
+    static std::unique_ptr<CScratchFolder> s_scratch;
+    static CProgramRun s_run;
 };
 
-std::string ParticlesCaptureTest::s_folder;
-std::string ParticlesCaptureTest::s_log;
-int ParticlesCaptureTest::s_status = -1;
+std::unique_ptr<CScratchFolder> ParticlesCaptureTest::s_scratch;
+CProgramRun ParticlesCaptureTest::s_run;
 
 // The emission clock starts with the first frame: nothing at 0 or 0.25 s.
 TEST_F(ParticlesCaptureTest, TheFirstFramesAreEmpty) {
@@ -156,35 +115,14 @@ TEST_F(ParticlesCaptureTest, EachEffectLightsItsPartOfTheFrameInItsColour) {
 // Every random pattern follows from the one fixed sequence: a second run of
 // the player captures the same frames to the byte.
 TEST_F(ParticlesCaptureTest, ASecondCaptureIsTheSame) {
-    std::string log;
-    ASSERT_EQ(Capture(s_folder + "/second", log), 0) << log;
+    CProgramRun second = Capture("second");
+    ASSERT_TRUE(second.Succeeded()) << second;
     for (int frame = 0; frame < kSeconds * kFps; ++frame) {
-        CShot a, b;
-        ASSERT_TRUE(a.Load(s_folder + "/first" + FrameName(frame)));
-        ASSERT_TRUE(b.Load(s_folder + "/second" + FrameName(frame)));
-        EXPECT_TRUE(a.rgb == b.rgb) << "frame " << frame;
+        CCapturedFrame a, b;
+        ASSERT_TRUE(a.Load(FramePath(*s_scratch / "first", frame)));
+        ASSERT_TRUE(b.Load(FramePath(*s_scratch / "second", frame)));
+        EXPECT_TRUE(a.Data() == b.Data()) << "frame " << frame;
     }
-}
-
-TEST_F(ParticlesCaptureTest, PlayerCheckOfTheShowIsClean) {
-    std::string command = "cd '" + kShow + "' && '" TIDEWATER_BIN "' -windowed -check > '" + s_folder + "/check.log' 2>&1";
-    int status = system(command.c_str());
-    std::ifstream log(s_folder + "/check.log");
-    std::stringstream text;
-    text << log.rdbuf();
-    EXPECT_EQ(status, 0) << text.str();
-}
-
-TEST_F(ParticlesCaptureTest, ToolBuildsTheTreeWithoutADisplay) {
-    std::string command = "cd '" + kShow + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" VORNTOOL_BIN
-                          "' timeline data/script.txt > '" + s_folder + "/timeline.txt' 2> /dev/null";
-    int status = system(command.c_str());
-    std::ifstream out(s_folder + "/timeline.txt");
-    std::stringstream text;
-    text << out.rdbuf();
-    EXPECT_EQ(status, 0) << text.str();
-    for (const char* line : {"particles \"\" prio 100 start 0.000 end 100000.000", "beam \"\" prio 100 start 0.000"})
-        EXPECT_NE(text.str().find(line), std::string::npos) << line << "\n" << text.str();
 }
 
 } // namespace

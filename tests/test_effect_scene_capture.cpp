@@ -1,10 +1,9 @@
-// test_effect_scene_capture.cpp - the scene test show run by the real
-// programs: captured by the player, the box of the scene, the bar skinned on
-// the graphics card and the bar skinned on the processor are each where the
-// scene and the skeleton, evaluated here directly, put them at the times the
-// show's script gives; a second run reads every cache and gives the same
-// frames; the player's check finds nothing; vorntool builds the tree
-// without a display.
+// test_effect_scene_capture.cpp - the scene test show captured by the real
+// player: the box of the scene, the bar skinned on the graphics card and the
+// bar skinned on the processor are each where the scene and the skeleton,
+// evaluated here directly, put them at the times the show's script gives; a
+// second run reads every cache and gives the same frames. The show's -check
+// and vorntool runs are in test_show_checks.cpp.
 #include "test_effect_scene_fixture.h"
 
 #include "formats/lwscene.h"
@@ -15,47 +14,42 @@
 #include <vorn/func/image.h>
 
 #include "support/captured_frame.h"
+#include "support/player_run.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
+
+using namespace PlayerRun;
 
 namespace {
 
 const int kFps = 4;
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class SceneCaptureTest : public ::testing::Test {
 protected:
-    // Captures the show (windowed, 0 to 12 s) into folder; returns the
-    // player's status and its log.
-    static int Capture(const std::string& folder, std::string& logText) {
-        std::string command = "cd '" + s_show + "' && '" TIDEWATER_BIN "' -windowed -capture '" + folder + "' -fps " +
-                              std::to_string(kFps) + " -to 12 -log '" + folder + ".log' > /dev/null 2>&1";
-        int status = system(command.c_str());
-        logText = ReadText(folder + ".log");
-        return status;
+    // Captures the show (windowed, 0 to 12 s) into the scratch folder.
+    static CProgramRun Capture(const std::string& name) {
+        CCapture capture;
+        capture.show = s_show;
+        capture.frames = *s_scratch / name;
+        capture.fps = kFps;
+        capture.to = 12;
+        return RunCapture(capture);
     }
     static void SetUpTestSuite() {
-        s_show = MakeSceneShowCopy(s_root);
-        s_status = Capture(s_root + "/first", s_log);
+        s_scratch.reset(new CScratchFolder("scene"));
+        s_show = CopyTestShow(*s_scratch, "scene");
+        s_run = Capture("first");
     }
-    static void TearDownTestSuite() {
-        std::string command = "rm -rf '" + s_root + "'";
-        if (!s_root.empty() && system(command.c_str()) != 0) fprintf(stderr, "cannot remove %s\n", s_root.c_str());
-    }
+    static void TearDownTestSuite() { s_scratch.reset(); }
     void SetUp() override {
-        ASSERT_EQ(s_status, 0) << "the player failed; its log:\n" << s_log;
+        ASSERT_FALSE(s_show.empty()) << "cannot copy the scene show";
+        ASSERT_TRUE(s_run.Succeeded()) << "the player failed: " << s_run;
         NVorn::CFileReader reader((s_show + "/data/scenes/orbit.lws").c_str());
         ASSERT_TRUE(m_scene.Load(reader));
         ASSERT_TRUE(LoadMD5Mesh((s_show + "/data/md5/bar.md5mesh").c_str(), m_mesh));
@@ -65,10 +59,9 @@ protected:
     }
 
     static CCapturedFrame FrameAt(float seconds, const char* run = "first") {
-        char name[64];
-        snprintf(name, sizeof name, "/%s/frame_%06d.tga", run, static_cast<int>(seconds * kFps + 0.5f));
+        std::string path = FramePath(*s_scratch / run, PlayerRun::FrameAt(seconds, kFps));
         CCapturedFrame frame;
-        EXPECT_TRUE(frame.Load(s_root + name)) << name;
+        EXPECT_TRUE(frame.Load(path)) << path;
         return frame;
     }
     // Every group films through the scene's camera with the camera effect's
@@ -101,16 +94,14 @@ protected:
     CSkeleton m_skeleton;
     CSkeletonInstance m_instance;
 
-    static std::string s_root;
+    static std::unique_ptr<CScratchFolder> s_scratch;
     static std::string s_show;
-    static std::string s_log;
-    static int s_status;
+    static CProgramRun s_run;
 };
 
-std::string SceneCaptureTest::s_root;
+std::unique_ptr<CScratchFolder> SceneCaptureTest::s_scratch;
 std::string SceneCaptureTest::s_show;
-std::string SceneCaptureTest::s_log;
-int SceneCaptureTest::s_status = -1;
+CProgramRun SceneCaptureTest::s_run;
 
 // 0-4 s: the box where the scene puts it, its sides in the lit program's
 // colours (red 255 * (0.5 + 0.5 * Fade), green range 5 / 10, blue the
@@ -165,11 +156,11 @@ TEST_F(SceneCaptureTest, BarSkinnedOnTheProcessorAtNineAndElevenSeconds) {
 // converts nothing, and draws the same frames.
 TEST_F(SceneCaptureTest, ASecondRunReadsTheCachesAndDrawsTheSameFrames) {
     for (const char* line : {"Material: Side (0, 0)", "MD5Load: ", "Making joint usage for bar"})
-        EXPECT_NE(s_log.find(line), std::string::npos) << line << "\n" << s_log;
-    std::string log;
-    ASSERT_EQ(Capture(s_root + "/second", log), 0) << log;
+        EXPECT_NE(s_run.log.find(line), std::string::npos) << line << "\n" << LastLines(s_run.log);
+    CProgramRun second = Capture("second");
+    ASSERT_TRUE(second.Succeeded()) << second;
     for (const char* line : {"Material:", "MD5Load", "Making joint usage"})
-        EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
+        EXPECT_EQ(second.log.find(line), std::string::npos) << line << "\n" << LastLines(second.log);
     int worst = 0;
     for (float t = 0; t < 12; t += 0.25f) {
         CCapturedFrame a = FrameAt(t), b = FrameAt(t, "second");
@@ -177,27 +168,6 @@ TEST_F(SceneCaptureTest, ASecondRunReadsTheCachesAndDrawsTheSameFrames) {
             worst = std::max(worst, std::abs(a.Data()[i] - b.Data()[i]));
     }
     EXPECT_EQ(worst, 0);
-}
-
-TEST_F(SceneCaptureTest, PlayerCheckOfTheShowIsClean) {
-    std::string command = "cd '" + s_show + "' && '" TIDEWATER_BIN "' -windowed -check > '" + s_root + "/check.log' 2>&1";
-    int status = system(command.c_str());
-    EXPECT_EQ(status, 0) << ReadText(s_root + "/check.log");
-}
-
-TEST_F(SceneCaptureTest, ToolBuildsTheTreeWithoutADisplay) {
-    std::string command = "cd '" + s_show + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" VORNTOOL_BIN
-                          "' timeline data/script.txt > '" + s_root + "/timeline.txt' 2> /dev/null";
-    int status = system(command.c_str());
-    std::string text = ReadText(s_root + "/timeline.txt");
-    EXPECT_EQ(status, 0) << text;
-    for (const char* line : {"model \"box\" prio 100 start -1.000 end -1.000 duration 0.000 passive yes",
-                             "md5mesh \"bar\" prio 100 start -1.000 end -1.000 duration 0.000 passive yes",
-                             "md5anim \"walk\" prio 100 start -1.000 end -1.000 duration 0.000 passive yes",
-                             "shadermesh \"barshader\" prio 100 start -1.000 end -1.000 duration 0.000 passive yes",
-                             "scene \"orbit\" prio 100 start 0.000 end 100000.000", "animmodel \"skinned\"", "bones \"\"",
-                             "object \"\""})
-        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
 } // namespace

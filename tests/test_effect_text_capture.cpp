@@ -1,20 +1,17 @@
-// test_effect_text_capture.cpp - the text show run by the real programs:
-// captured by the player, each text and path effect is on screen at the time
-// the show's script gives it; the player's check finds nothing; vorntool
-// builds the tree without a display.
-#include <vorn/func/image.h>
-
+// test_effect_text_capture.cpp - the text show captured by the real player:
+// each text and path effect is on screen at the time the show's script gives
+// it. The show's -check and vorntool runs are in test_show_checks.cpp.
 #include "support/captured_frame.h"
+#include "support/player_run.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
-#include <vector>
+
+using namespace PlayerRun;
 
 namespace {
 
@@ -25,41 +22,31 @@ const float kLength = 19;
 class TextCaptureTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/tidewater_text_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        s_folder = pattern;
-        std::string command = "cd '" + kShow + "' && '" TIDEWATER_BIN "' -windowed -capture '" + s_folder +
-                              "/frames' -fps " + std::to_string(kFps) + " -to " + std::to_string(kLength) +
-                              " -log '" + s_folder + "/capture.log' > /dev/null 2>&1";
-        s_status = system(command.c_str());
-        std::ifstream log(s_folder + "/capture.log");
-        std::stringstream text;
-        text << log.rdbuf();
-        s_log = text.str();
+        s_scratch.reset(new CScratchFolder("text"));
+        CCapture capture;
+        capture.show = kShow;
+        capture.frames = *s_scratch / "frames";
+        capture.fps = kFps;
+        capture.to = kLength;
+        s_run = RunCapture(capture);
     }
-    static void TearDownTestSuite() {
-        std::string command = "rm -rf '" + s_folder + "'";
-        if (!s_folder.empty() && system(command.c_str()) != 0) fprintf(stderr, "cannot remove %s\n", s_folder.c_str());
-    }
-    void SetUp() override { ASSERT_EQ(s_status, 0) << "the player failed; its log:\n" << s_log; }
+    static void TearDownTestSuite() { s_scratch.reset(); }
+    void SetUp() override { ASSERT_TRUE(s_run.Succeeded()) << "the player failed: " << s_run; }
 
     // The frame that shows the given time.
     CCapturedFrame FrameAt(float seconds) {
-        char name[64];
-        snprintf(name, sizeof name, "/frames/frame_%06d.tga", static_cast<int>(seconds * kFps + 0.5f));
+        std::string path = FramePath(*s_scratch / "frames", PlayerRun::FrameAt(seconds, kFps));
         CCapturedFrame frame;
-        EXPECT_TRUE(frame.Load(s_folder + name)) << name;
+        EXPECT_TRUE(frame.Load(path)) << path;
         return frame;
     }
 
-    static std::string s_folder;
-    static std::string s_log;
-    static int s_status;
+    static std::unique_ptr<CScratchFolder> s_scratch;
+    static CProgramRun s_run;
 };
 
-std::string TextCaptureTest::s_folder;
-std::string TextCaptureTest::s_log;
-int TextCaptureTest::s_status = -1;
+std::unique_ptr<CScratchFolder> TextCaptureTest::s_scratch;
+CProgramRun TextCaptureTest::s_run;
 
 // Whether the terminal letter cell i of the line at y (terminal space) has
 // ink, in the frame's lower-left corner or in the picture of the published
@@ -164,32 +151,6 @@ TEST_F(TextCaptureTest, RoadFallsApartBetweenFifteenAndNineteenSeconds) {
     int whole = Count(start, Lit), rest = Count(late, Lit);
     EXPECT_GT(rest, 0);
     EXPECT_LT(rest, whole * 8 / 10);
-}
-
-// The player's check of the show finds nothing: every key of every effect
-// was read and every asset loaded.
-TEST_F(TextCaptureTest, PlayerCheckOfTheShowIsClean) {
-    std::string command = "cd '" + kShow + "' && '" TIDEWATER_BIN "' -windowed -check > '" + s_folder + "/check.log' 2>&1";
-    int status = system(command.c_str());
-    std::ifstream log(s_folder + "/check.log");
-    std::stringstream text;
-    text << log.rdbuf();
-    EXPECT_EQ(status, 0) << text.str();
-}
-
-// Tools build the same tree without any display.
-TEST_F(TextCaptureTest, ToolBuildsTheTreeWithoutADisplay) {
-    std::string command = "cd '" + kShow + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" VORNTOOL_BIN
-                          "' timeline data/script.txt > '" + s_folder + "/timeline.txt' 2> /dev/null";
-    int status = system(command.c_str());
-    std::ifstream out(s_folder + "/timeline.txt");
-    std::stringstream text;
-    text << out.rdbuf();
-    EXPECT_EQ(status, 0) << text.str();
-    for (const char* line : {"monitor \"terminal\" prio 1 start 0.000 end 100000.000", "grid \"\" prio 2",
-                             "gitstext \"\" prio 2", "linemesh \"\" prio 3", "cracklepath \"\" prio 2",
-                             "destructoroad \"road\" prio 2"})
-        EXPECT_NE(text.str().find(line), std::string::npos) << line << "\n" << text.str();
 }
 
 } // namespace

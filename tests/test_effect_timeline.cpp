@@ -431,7 +431,8 @@ TEST_F(DemoSystemTest, ViewMatrixIsKept) {
     EXPECT_FLOAT_EQ(m_demo.GetViewMatrix()[13], 2.0f);
 }
 
-TEST_F(DemoSystemTest, LoadRunsSoundThenHooksThenTheScript) {
+// The sound is the player's to start: Load runs the hooks, then the script.
+TEST_F(DemoSystemTest, LoadRunsTheHooksThenTheScript) {
     const char* path = "test_effect_timeline_script.txt";
     {
         std::ofstream f(path);
@@ -439,7 +440,6 @@ TEST_F(DemoSystemTest, LoadRunsSoundThenHooksThenTheScript) {
     }
     CTraceHooks hooks;
     m_demo.SetHooks(&hooks);
-    m_demo.SetSoundOutput(false);
     ASSERT_TRUE(m_demo.Load(path));
     std::vector<std::string> want = {"hook load 0", "init a"};
     EXPECT_EQ(g_trace, want);

@@ -51,7 +51,7 @@ TEST(Lwo, PointsPolygonsNormalsAndSurfaces) {
     ASSERT_EQ(l.GetPolygonCount(), 2);
     EXPECT_TRUE(l.GetPolygon(0).triangle);
     // The point (1, 2, 3) is stored with z negated.
-    const NVorn::CLWVector3& p = l.GetPosition(1, 1);
+    const CVector3& p = l.GetPosition(1, 1);
     EXPECT_FLOAT_EQ(p.x, 1);
     EXPECT_FLOAT_EQ(p.y, 2);
     EXPECT_FLOAT_EQ(p.z, -3);
@@ -60,14 +60,14 @@ TEST(Lwo, PointsPolygonsNormalsAndSurfaces) {
     EXPECT_EQ(l.GetPointUse(3, 0).polygon, 1);
     EXPECT_EQ(l.GetPointUse(3, 0).corner, 1);
     // Normal of point 0 (only polygon 0, in the z = 0 plane): the negated face normal (0, 0, -1).
-    const NVorn::CLWVector3& n = l.GetNormal(0, 0);
+    const CVector3& n = l.GetNormal(0, 0);
     EXPECT_NEAR(n.x, 0, 1e-6f);
     EXPECT_NEAR(n.y, 0, 1e-6f);
     EXPECT_NEAR(n.z, -1, 1e-6f);
     // Normals are unit length everywhere.
     for (int i = 0; i < 2; ++i)
         for (int k = 0; k < 3; ++k) {
-            const NVorn::CLWVector3& m = l.GetNormal(i, k);
+            const CVector3& m = l.GetNormal(i, k);
             EXPECT_NEAR(std::sqrt(m.x * m.x + m.y * m.y + m.z * m.z), 1, 1e-5f);
         }
     ASSERT_EQ(o.GetSurfaceCount(), 2);
@@ -88,13 +88,13 @@ TEST(Lwo, TexturesFromVertexAndPolygonMaps) {
     Load(o, b.File());
     const NVorn::CLWLayer& l = o.GetLayer(0);
     // VMAP (0.25, 0.25) -> (0.25, 0.75) on every polygon using point 2 ...
-    EXPECT_FLOAT_EQ(l.GetUV(0, 2).u, 0.25f);
-    EXPECT_FLOAT_EQ(l.GetUV(0, 2).v, 0.75f);
+    EXPECT_FLOAT_EQ(l.GetUV(0, 2).x, 0.25f);
+    EXPECT_FLOAT_EQ(l.GetUV(0, 2).y, 0.75f);
     // ... except polygon 1, whose VMAD entry overrides it.
-    EXPECT_FLOAT_EQ(l.GetUV(1, 2).u, 0.9f);
-    EXPECT_FLOAT_EQ(l.GetUV(1, 2).v, 0.9f);
-    EXPECT_FLOAT_EQ(l.GetUV(1, 0).u, 0.5f);
-    EXPECT_FLOAT_EQ(l.GetUV(1, 0).v, 1.0f);
+    EXPECT_FLOAT_EQ(l.GetUV(1, 2).x, 0.9f);
+    EXPECT_FLOAT_EQ(l.GetUV(1, 2).y, 0.9f);
+    EXPECT_FLOAT_EQ(l.GetUV(1, 0).x, 0.5f);
+    EXPECT_FLOAT_EQ(l.GetUV(1, 0).y, 1.0f);
 }
 
 TEST(Lwo, LayersFlagBitsAndPolygonShapes) {
@@ -257,7 +257,7 @@ TEST(LwoFiles, GeometryIsFiniteAndEveryPolygonTagNamesASurface) {
                 const NVorn::CLWPolygon& p = layer.GetPolygon(i);
                 EXPECT_TRUE(p.surfaceTag == 0 || l.object.HasSurfaceWithTag(p.surfaceTag)) << f;
                 for (int k = 0; k < p.cornerCount && k < 3; ++k) {
-                    const NVorn::CLWVector3& n = layer.GetNormal(i, k);
+                    const CVector3& n = layer.GetNormal(i, k);
                     ASSERT_TRUE(std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z)) << f;
                     float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
                     EXPECT_TRUE(len < 1e-6f || std::fabs(len - 1) < 1e-4f) << f << " " << len;

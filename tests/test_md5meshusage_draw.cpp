@@ -3,6 +3,7 @@
 // skinning matrices in "Bones" and "JointNormals", free slots the identity,
 // and the group's triangles are drawn; pixels are read back.
 #include "formats/md5meshusage.h"
+#include "effects/md5meshusage_draw.h"
 #include "formats/md5skeleton.h"
 
 #include <GL/glew.h>
@@ -128,7 +129,7 @@ TEST_F(JointUsageDraw, GroupsDrawWithTheirSlotMatrices) {
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glVertexPointer(2, GL_FLOAT, 0, positions);
     glTexCoordPointer(2, GL_FLOAT, 0, slot);
-    usage.Draw(inst);
+    DrawJointUsage(usage, inst);
     glFinish();
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     // Joint 3 moved group 0 to the lower left, in red; joint 1 group 1 to

@@ -1,6 +1,7 @@
 // test_model.cpp - drawable meshes: welding (against a plain first-match
 // scan), LightWave conversion, and the binary model file as a cache.
 #include "formats/model.h"
+#include "effects/model_material.h"
 #include "script/container.h"
 #include "timeline/demosystem.h"
 #include "support/capture_sink.h"
@@ -222,18 +223,18 @@ TEST(Mesh, ReadMaterialFromAScriptBlock) {
     CContainer root;
     root.Parse(reader, "material.txt");
     CMesh a, b, c;
-    a.ReadMaterial(root.GetChild(0), demo);
+    ReadMeshMaterial(a, root.GetChild(0), demo);
     EXPECT_FLOAT_EQ(a.m_color.y, 0.4f);
     EXPECT_FLOAT_EQ(a.m_color.w, 0.5f);
     EXPECT_STREQ(a.m_texture, "tex");
     EXPECT_STREQ(a.m_shader, "glsl");
     EXPECT_EQ(a.m_blend, 1);
     EXPECT_EQ(a.m_depthWrite, 0);
-    b.ReadMaterial(root.GetChild(1), demo);
+    ReadMeshMaterial(b, root.GetChild(1), demo);
     EXPECT_FLOAT_EQ(b.m_color.x, 0);
     EXPECT_FLOAT_EQ(b.m_color.y, 1);
     EXPECT_FLOAT_EQ(b.m_color.w, 1);
-    c.ReadMaterial(root.GetChild(2), demo);
+    ReadMeshMaterial(c, root.GetChild(2), demo);
     EXPECT_FLOAT_EQ(c.m_color.y, 1); // no colour line: the same default
     EXPECT_STREQ(c.m_texture, "");
     EXPECT_EQ(c.m_blend, 0);

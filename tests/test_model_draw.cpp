@@ -2,6 +2,7 @@
 // (Mesa under Xvfb): colour, blending and depth writes from its material,
 // pixels read back.
 #include "formats/model.h"
+#include "effects/model_draw.h"
 
 #include <GL/glew.h>
 #include <SDL.h>
@@ -66,7 +67,7 @@ TEST_F(ModelDraw, ColourBlendAndDepthWrites) {
     ASSERT_EQ(back.m_positions.Count(), 4);
     back.m_color = CVector4(0, 0, 1, 1);
     back.m_depthWrite = 0; // drawn, but leaves the depth buffer clear
-    back.Draw();
+    DrawMesh(back);
     EXPECT_EQ(Pixel(16, 16), 0x0000FFu);
     // Half-transparent red over it, behind in depth: passes (no depth was
     // written) and blends.
@@ -74,7 +75,7 @@ TEST_F(ModelDraw, ColourBlendAndDepthWrites) {
     Quad(front, 0.8f);
     front.m_color = CVector4(1, 0, 0, 0.5f);
     front.m_blend = 1;
-    front.Draw();
+    DrawMesh(front);
     uint32_t p = Pixel(16, 16);
     EXPECT_NEAR(int(p >> 16), 128, 2);
     EXPECT_NEAR(int(p & 0xFF), 128, 2);
@@ -82,14 +83,14 @@ TEST_F(ModelDraw, ColourBlendAndDepthWrites) {
     CMesh hidden;
     Quad(hidden, 0.9f);
     hidden.m_color = CVector4(0, 1, 0, 1);
-    hidden.Draw();
+    DrawMesh(hidden);
     EXPECT_EQ(Pixel(16, 16), p);
     // Indices past the arrays: not drawn at all.
     CMesh broken;
     Quad(broken, -0.5f);
     broken.m_color = CVector4(1, 1, 1, 1);
     broken.m_indices[4] = 99;
-    broken.Draw();
+    DrawMesh(broken);
     EXPECT_EQ(Pixel(16, 16), p);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

@@ -7,6 +7,7 @@
 // pixel must match within 3 levels per channel, except at most 0.1 % of the
 // pixels (a driver may rasterise a line's end one pixel differently). Set
 // TIDEWATER_UPDATE_REFERENCES=1 to rewrite them from the current player.
+#include "support/player_run.h"
 #include "support/x11_input.h"
 
 #include <vorn/func/image.h>
@@ -15,101 +16,20 @@
 #include <png.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+using namespace PlayerRun;
 
 namespace {
 
 const std::string kShows = std::string(TEST_SOURCE_DIR) + "/tests/shows/";
 const char* const kTitle = "Morvane - Tidewater";
-
-struct CRun {
-    int status = -1000; // exit status; -1000 when it had to be killed
-    std::string output; // standard output and error together
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string TempFolder(const std::string& name) {
-    std::string path = ::testing::TempDir() + "tidewater_" + name + "_" + std::to_string(getpid());
-    std::string command = "rm -rf '" + path + "'";
-    if (system(command.c_str()) != 0) return path;
-    return path;
-}
-
-void RemoveFolder(const std::string& path) {
-    std::string command = "rm -rf '" + path + "'";
-    if (system(command.c_str()) != 0) ADD_FAILURE() << "cannot remove " << path;
-}
-
-// Starts the player in a folder; its output goes to a file.
-// With a display name, the player runs on that X server.
-pid_t Start(const std::string& folder, const std::vector<std::string>& args, const std::string& outputFile,
-            const char* display = nullptr) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (display) setenv("DISPLAY", display, 1);
-        FILE* out = freopen(outputFile.c_str(), "w", stdout);
-        if (out) dup2(fileno(stdout), fileno(stderr));
-        if (chdir(folder.c_str()) != 0) _exit(126);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(TIDEWATER_BIN));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(TIDEWATER_BIN, argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// Waits for the player; kills it after the timeout.
-int Wait(pid_t pid, double timeoutSeconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1000;
-}
-
-CRun RunPlayer(const std::string& folder, const std::vector<std::string>& args, double timeoutSeconds = 120) {
-    std::string output = ::testing::TempDir() + "tidewater_run_" + std::to_string(getpid()) + ".txt";
-    pid_t pid = Start(folder, args, output);
-    CRun run;
-    run.status = Wait(pid, timeoutSeconds);
-    run.output = ReadFile(output);
-    remove(output.c_str());
-    return run;
-}
-
-bool Exists(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
-
-std::string FramePath(const std::string& folder, int frame) {
-    char name[32];
-    snprintf(name, sizeof(name), "/frame_%06d.tga", frame);
-    return folder + name;
-}
 
 // The frame file as RGB rows, top first.
 bool LoadFrame(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb) {
@@ -176,35 +96,34 @@ bool NearRgb(const std::vector<uint8_t>& got, int r, int g, int b, int tolerance
 }
 
 TEST(Player, HelpListsEveryOption) {
-    CRun run = RunPlayer(kShows + "capture", {"-help"});
-    EXPECT_EQ(run.status, 0) << run.output;
+    CProgramRun run = RunPlayer(kShows + "capture", {"-help"});
+    EXPECT_TRUE(run.Succeeded()) << run;
     for (const char* option : {"-windowed", "-seek", "-capture", "-fps", "-from", "-to", "-check", "-log", "-help"})
         EXPECT_NE(run.output.find(option), std::string::npos) << option;
 }
 
 TEST(Player, UsageErrorsStopBeforeAnyWindow) {
-    CRun run = RunPlayer(kShows + "capture", {"-windowed", "-capture"});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.output.find("-capture needs a folder"), std::string::npos) << run.output;
+    CProgramRun run = RunPlayer(kShows + "capture", {"-windowed", "-capture"});
+    EXPECT_TRUE(run.Exited(2)) << run;
+    EXPECT_NE(run.output.find("-capture needs a folder"), std::string::npos) << LastLines(run.output);
     EXPECT_EQ(run.output.find("Computer:"), std::string::npos);
 }
 
 TEST(Player, OutsideAShowFolderItSaysWhereItLooked) {
-    std::string empty = TempFolder("empty");
-    mkdir(empty.c_str(), 0755);
-    CRun run = RunPlayer(empty, {"-windowed"});
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("Cannot open data/script.txt in the folder '" + empty + "'"), std::string::npos)
-        << run.output;
+    CScratchFolder empty("empty");
+    CProgramRun run = RunPlayer(empty.Path(), {"-windowed"});
+    EXPECT_TRUE(run.Exited(1)) << run;
+    EXPECT_NE(run.output.find("Cannot open data/script.txt in the folder '" + empty.Path() + "'"), std::string::npos)
+        << LastLines(run.output);
     EXPECT_EQ(run.output.find("Status: Using GLEW"), std::string::npos) << "no window for an empty show";
-    RemoveFolder(empty);
 }
 
 TEST(Player, CaptureMatchesTheReferenceFrames) {
-    std::string out = TempFolder("capture");
-    CRun run = RunPlayer(kShows + "capture", {"-windowed", "-capture", out, "-fps", "2", "-to", "2"});
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("[CAPTURE] 4 frames written"), std::string::npos) << run.output;
+    CScratchFolder scratch("capture");
+    std::string out = scratch / "frames";
+    CProgramRun run = RunPlayer(kShows + "capture", {"-windowed", "-capture", out, "-fps", "2", "-to", "2"});
+    ASSERT_TRUE(run.Succeeded()) << run;
+    EXPECT_NE(run.output.find("[CAPTURE] 4 frames written"), std::string::npos) << LastLines(run.output);
     EXPECT_NE(run.output.find("[CAPTURE] frame 4 of 4"), std::string::npos) << "progress line";
     EXPECT_NE(run.output.find("[STATS] 4 frames drawn"), std::string::npos);
     EXPECT_FALSE(Exists(FramePath(out, 4)));
@@ -241,13 +160,13 @@ TEST(Player, CaptureMatchesTheReferenceFrames) {
             for (int y = 238; y < 242 && !red; ++y) red = NearRgb(PixelAt(got, width, x, y), 255, 0, 0, 40);
         EXPECT_TRUE(red) << "frame " << frame;
     }
-    RemoveFolder(out);
 }
 
 TEST(Player, CaptureOfTenSecondsAtThirtyWritesThreeHundredFrames) {
-    std::string out = TempFolder("three_hundred");
-    CRun run = RunPlayer(kShows + "capture", {"-windowed", "-capture", out, "-fps", "30", "-to", "10"}, 600);
-    ASSERT_EQ(run.status, 0) << run.output;
+    CScratchFolder scratch("three_hundred");
+    std::string out = scratch / "frames";
+    CProgramRun run = RunPlayer(kShows + "capture", {"-windowed", "-capture", out, "-fps", "30", "-to", "10"}, 600);
+    ASSERT_TRUE(run.Succeeded()) << run;
     for (int frame = 0; frame < 300; ++frame) ASSERT_TRUE(Exists(FramePath(out, frame))) << frame;
     EXPECT_FALSE(Exists(FramePath(out, 300)));
     int width = 0, height = 0;
@@ -257,31 +176,30 @@ TEST(Player, CaptureOfTenSecondsAtThirtyWritesThreeHundredFrames) {
     EXPECT_TRUE(NearRgb(PixelAt(rgb, width, 0, 0), 51, 102, 255));
     ASSERT_TRUE(LoadFrame(FramePath(out, 30), width, height, rgb));
     EXPECT_TRUE(NearRgb(PixelAt(rgb, width, 0, 0), 255, 128, 0));
-    RemoveFolder(out);
 }
 
 TEST(Player, CaptureWithoutASoundtrackRunsSixtySeconds) {
-    std::string out = TempFolder("sixty");
-    CRun run = RunPlayer(kShows + "bare", {"-windowed", "-capture", out, "-fps", "1", "-from", "55"});
-    ASSERT_EQ(run.status, 0) << run.output;
+    CScratchFolder scratch("sixty");
+    std::string out = scratch / "frames";
+    CProgramRun run = RunPlayer(kShows + "bare", {"-windowed", "-capture", out, "-fps", "1", "-from", "55"});
+    ASSERT_TRUE(run.Succeeded()) << run;
     // Frames at 55 .. 59 s: five of them.
-    EXPECT_NE(run.output.find("[CAPTURE] 5 frames"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[CAPTURE] 5 frames"), std::string::npos) << LastLines(run.output);
     EXPECT_TRUE(Exists(FramePath(out, 4)));
     EXPECT_FALSE(Exists(FramePath(out, 5)));
-    RemoveFolder(out);
 }
 
 TEST(Player, MissingFontAndTestImagesDoNotStopTheShow) {
-    std::string out = TempFolder("bare");
-    CRun run = RunPlayer(kShows + "bare", {"-windowed", "-capture", out, "-fps", "10", "-to", "0.2"});
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("Couldn't load the small font"), std::string::npos) << run.output;
+    CScratchFolder scratch("bare");
+    std::string out = scratch / "frames";
+    CProgramRun run = RunPlayer(kShows + "bare", {"-windowed", "-capture", out, "-fps", "10", "-to", "0.2"});
+    ASSERT_TRUE(run.Succeeded()) << run;
+    EXPECT_NE(run.output.find("Couldn't load the small font"), std::string::npos) << LastLines(run.output);
     EXPECT_NE(run.output.find("Couldn't load the test texture"), std::string::npos);
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;
     ASSERT_TRUE(LoadFrame(FramePath(out, 1), width, height, rgb));
     EXPECT_TRUE(NearRgb(PixelAt(rgb, width, 320, 240), 0, 255, 0)) << "a clear of an unknown colour is green";
-    RemoveFolder(out);
 }
 
 TEST(Player, CaptureIntoAFileFailsCleanly) {
@@ -289,29 +207,30 @@ TEST(Player, CaptureIntoAFileFailsCleanly) {
     FILE* f = fopen(file.c_str(), "w");
     ASSERT_NE(f, nullptr);
     fclose(f);
-    CRun run = RunPlayer(kShows + "capture", {"-windowed", "-capture", file, "-to", "1"});
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("is not a folder"), std::string::npos) << run.output;
+    CProgramRun run = RunPlayer(kShows + "capture", {"-windowed", "-capture", file, "-to", "1"});
+    EXPECT_TRUE(run.Exited(1)) << run;
+    EXPECT_NE(run.output.find("is not a folder"), std::string::npos) << LastLines(run.output);
     remove(file.c_str());
 }
 
 TEST(Player, CheckOfACleanShowPasses) {
-    CRun run = RunPlayer(kShows + "capture", {"-windowed", "-check"});
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("[CHECK] clean"), std::string::npos) << run.output;
+    CProgramRun run = RunPlayer(kShows + "capture", {"-windowed", "-check"});
+    EXPECT_TRUE(run.Succeeded()) << run;
+    EXPECT_NE(run.output.find("[CHECK] clean"), std::string::npos) << LastLines(run.output);
 }
 
 TEST(Player, CheckFlagsAMisspeltKeyAndAMisspeltEffect) {
-    CRun run = RunPlayer(kShows + "misspelt", {"-windowed", "-check"});
-    EXPECT_EQ(run.status, 2) << run.output;
-    EXPECT_NE(run.output.find("data/script.txt:6: no effect reads 'colr'"), std::string::npos) << run.output;
+    CProgramRun run = RunPlayer(kShows + "misspelt", {"-windowed", "-check"});
+    EXPECT_TRUE(run.Exited(2)) << run;
+    EXPECT_NE(run.output.find("data/script.txt:6: no effect reads 'colr'"), std::string::npos)
+        << LastLines(run.output);
     EXPECT_NE(run.output.find("data/script.txt:8: no effect class has the keyword 'claer'"), std::string::npos)
-        << run.output;
+        << LastLines(run.output);
     // The bare show lacks its font: an error line of the load.
-    CRun bare = RunPlayer(kShows + "bare", {"-windowed", "-check"});
-    EXPECT_EQ(bare.status, 2) << bare.output;
+    CProgramRun bare = RunPlayer(kShows + "bare", {"-windowed", "-check"});
+    EXPECT_TRUE(bare.Exited(2)) << bare;
     EXPECT_NE(bare.output.find("[CHECK] logged: [DEMOSYS] Couldn't load the small font"), std::string::npos)
-        << bare.output;
+        << LastLines(bare.output);
 }
 
 // Starts a normal windowed run and waits for its window.
@@ -324,14 +243,20 @@ pid_t StartWindowed(const std::string& output, const std::vector<std::string>& a
         const char* display = attempt == 0 ? PrivateDisplay() : RestartPrivateDisplay();
         EXPECT_NE(display, nullptr) << "Xvfb did not start";
         if (!display) return -1;
-        pid_t pid = Start(kShows + "capture", args, output, display);
+        CLaunch launch;
+        launch.binary = TIDEWATER_BIN;
+        launch.args = args;
+        launch.folder = kShows + "capture";
+        launch.outputFile = output;
+        launch.display = display;
+        pid_t pid = Start(launch);
         if (WaitForWindow(pid, kTitle, 30)) {
             // A few frames before the input arrives.
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             return pid;
         }
-        Wait(pid, 0);
-        if (attempt == 1) ADD_FAILURE() << "the player's window never showed:\n" << ReadFile(output);
+        Wait(pid, 0, output);
+        if (attempt == 1) ADD_FAILURE() << "the player's window never showed:\n" << LastLines(ReadText(output));
     }
     return -1;
 }
@@ -341,7 +266,7 @@ pid_t StartWindowed(const std::string& output, const std::vector<std::string>& a
 struct CPlayerGuard {
     pid_t pid;
     ~CPlayerGuard() {
-        if (pid > 0) Wait(pid, 0);
+        if (pid > 0) Wait(pid, 0, std::string());
     }
     void Release() { pid = -1; }
 };
@@ -351,13 +276,12 @@ TEST(Player, EscapeEndsTheShowWithStatusZero) {
     pid_t pid = StartWindowed(output);
     ASSERT_GT(pid, 0);
     if (!PressKeyInWindow(pid, kTitle, 0xff1b)) {
-        Wait(pid, 0);
+        Wait(pid, 0, output);
         FAIL() << "no XTEST or no window";
     }
-    int status = Wait(pid, 30);
-    std::string log = ReadFile(output);
-    EXPECT_EQ(status, 0) << log;
-    EXPECT_NE(log.find("[STATS]"), std::string::npos) << log;
+    CProgramRun run = Wait(pid, 30, output);
+    EXPECT_TRUE(run.Succeeded()) << run;
+    EXPECT_NE(run.output.find("[STATS]"), std::string::npos) << LastLines(run.output);
     remove(output.c_str());
 }
 
@@ -366,13 +290,12 @@ TEST(Player, CloseRequestEndsTheShowWithStatusZero) {
     pid_t pid = StartWindowed(output);
     ASSERT_GT(pid, 0);
     if (!RequestWindowClose(pid, kTitle)) {
-        Wait(pid, 0);
+        Wait(pid, 0, output);
         FAIL() << "no window to close";
     }
-    int status = Wait(pid, 30);
-    std::string log = ReadFile(output);
-    EXPECT_EQ(status, 0) << log;
-    EXPECT_NE(log.find("[STATS]"), std::string::npos) << log;
+    CProgramRun run = Wait(pid, 30, output);
+    EXPECT_TRUE(run.Succeeded()) << run;
+    EXPECT_NE(run.output.find("[STATS]"), std::string::npos) << LastLines(run.output);
     remove(output.c_str());
 }
 
@@ -413,22 +336,22 @@ TEST(Player, FullScreenWithoutAFrameSizedModeScalesOntoTheDesktop) {
         EXPECT_EQ(r + g + b, 0) << "left bar";
     }
     ASSERT_TRUE(PressKeyInWindow(pid, kTitle, 0xff1b));
-    int status = Wait(pid, 30);
+    CProgramRun run = Wait(pid, 30, output);
     guard.Release();
-    std::string log = ReadFile(output);
-    EXPECT_EQ(status, 0) << log;
-    EXPECT_NE(log.find("[OPENGL] The display offers no 640 x 480 32-bit mode"), std::string::npos) << log;
+    EXPECT_TRUE(run.Succeeded()) << run;
+    EXPECT_NE(run.output.find("[OPENGL] The display offers no 640 x 480 32-bit mode"), std::string::npos)
+        << LastLines(run.output);
     remove(output.c_str());
 
-    std::string out = TempFolder("fullscreen");
-    CRun run = RunPlayer(kShows + "capture", {"-capture", out, "-fps", "1", "-to", "2"});
-    ASSERT_EQ(run.status, 0) << run.output;
+    CScratchFolder scratch("fullscreen");
+    std::string out = scratch / "frames";
+    CProgramRun capture = RunPlayer(kShows + "capture", {"-capture", out, "-fps", "1", "-to", "2"});
+    ASSERT_TRUE(capture.Succeeded()) << capture;
     std::vector<uint8_t> rgb;
     ASSERT_TRUE(LoadFrame(FramePath(out, 1), width, height, rgb));
     EXPECT_EQ(width, 640);
     EXPECT_EQ(height, 480);
     EXPECT_TRUE(NearRgb(PixelAt(rgb, width, 0, 0), 255, 128, 0));
-    RemoveFolder(out);
 }
 
 } // namespace

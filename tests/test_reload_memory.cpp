@@ -6,6 +6,7 @@
 // first, and the resident set stays flat.
 #include "effects/effect_registry.h"
 #include "gfx/ogldevice.h"
+#include "player/musicclock.h"
 #include "player/reload.h"
 #include "player/screenhooks.h"
 #include "sound/sound.h"
@@ -79,7 +80,7 @@ TEST(ReloadMemory, TwoHundredReloadsOfTheBundledShowKeepMemoryFlat) {
         CDemoSystem demo;
         demo.SetClock(&clock);
         demo.SetHooks(&hooks);
-        demo.SetSoundOutput(false);
+        StartSound(false);
         CErrorBar bar;
         CLiveReload live(bar);
         live.BeginFirstLoad();

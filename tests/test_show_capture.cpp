@@ -22,17 +22,18 @@
 // to three minutes of wall time on two cores, depending on load) and needs
 // about 750 MB for its frames, which it writes into the build folder and
 // removes at the end.
+#include "support/player_run.h"
 #include "support/refdecode.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
+
+using namespace PlayerRun;
 
 namespace {
 
@@ -45,23 +46,7 @@ const int kScreenshotFrame = 240;
 
 const std::string kWork = "show_capture"; // relative to the build folder, the tests' working directory
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool Exists(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
-
-std::string FramePath(int frame) {
-    char name[64];
-    snprintf(name, sizeof name, "/frames/frame_%06d.tga", frame);
-    return kWork + name;
-}
+std::string FramePath(int frame) { return PlayerRun::FramePath(kWork + "/frames", frame); }
 
 // A captured frame as RGB rows, top row first, decoded by the test's own
 // plain TGA reader.
@@ -109,13 +94,15 @@ protected:
                               "/show/data/parts' '" + show + "/data/'";
         s_prepared = system(prepare.c_str()) == 0;
         if (!s_prepared) return;
-        std::string capture = "cd '" + show + "' && '" TIDEWATER_BIN "' -windowed -capture ../frames -fps " +
-                              std::to_string(kFps) + " -log ../capture.log > /dev/null 2>&1";
-        s_captureStatus = system(capture.c_str());
-        s_log = ReadText(kWork + "/capture.log");
-        std::string check = "cd '" + show + "' && '" TIDEWATER_BIN "' -windowed -check > ../check.log 2>&1";
-        s_checkStatus = system(check.c_str());
-        s_checkLog = ReadText(kWork + "/check.log");
+        char here[4096];
+        std::string work = std::string(getcwd(here, sizeof here) ? here : ".") + "/" + kWork;
+        CCapture capture;
+        capture.show = show;
+        capture.frames = work + "/frames"; // the log goes to frames.log beside them
+        capture.fps = kFps;
+        capture.timeoutSeconds = 850;
+        s_capture = RunCapture(capture);
+        s_check = RunCheck(show);
     }
     // The frames are large; the logs stay for a look after a failure.
     static void TearDownTestSuite() {
@@ -128,42 +115,40 @@ protected:
 
     // Frames written, from the capture's closing line; 0 when absent.
     static int FramesWritten() {
-        size_t at = s_log.find("] ", s_log.rfind("[CAPTURE] "));
+        const std::string& log = s_capture.log;
+        size_t at = log.find("] ", log.rfind("[CAPTURE] "));
         int frames = 0;
-        if (at == std::string::npos || sscanf(s_log.c_str() + at + 2, "%d frames written", &frames) != 1) return 0;
+        if (at == std::string::npos || sscanf(log.c_str() + at + 2, "%d frames written", &frames) != 1) return 0;
         return frames;
     }
 
     static bool s_prepared;
-    static int s_captureStatus, s_checkStatus;
-    static std::string s_log, s_checkLog;
+    static CProgramRun s_capture, s_check;
 };
 
 bool ShowCapture::s_prepared = false;
-int ShowCapture::s_captureStatus = -1;
-int ShowCapture::s_checkStatus = -1;
-std::string ShowCapture::s_log;
-std::string ShowCapture::s_checkLog;
+CProgramRun ShowCapture::s_capture;
+CProgramRun ShowCapture::s_check;
 
 // The player plays the show to the end of its soundtrack (81.23 s) and exits 0.
 TEST_F(ShowCapture, PlayerCapturesTheWholeShowAndExitsCleanly) {
-    EXPECT_EQ(s_captureStatus, 0) << s_log;
+    EXPECT_TRUE(s_capture.Succeeded()) << s_capture;
     int frames = FramesWritten();
-    EXPECT_GE(frames, 81 * kFps) << "the show ends early or the capture did not finish:\n" << s_log;
+    EXPECT_GE(frames, 81 * kFps) << "the show ends early or the capture did not finish: " << s_capture;
     EXPECT_TRUE(Exists(FramePath(frames - 1))) << frames;
     EXPECT_FALSE(Exists(FramePath(frames))) << frames;
 }
 
 TEST_F(ShowCapture, PlayerCheckOfTheShowIsClean) {
-    EXPECT_EQ(s_checkStatus, 0) << s_checkLog;
-    EXPECT_NE(s_checkLog.find("[CHECK] clean"), std::string::npos) << s_checkLog;
+    EXPECT_TRUE(s_check.Succeeded()) << s_check;
+    EXPECT_NE(s_check.output.find("[CHECK] clean"), std::string::npos) << s_check;
 }
 
 // No line up to the leak report (whose memory dumps hold arbitrary bytes)
 // reports an error, a failure or a file that is not there.
 TEST_F(ShowCapture, LogHasNoErrorOrMissingFileLine) {
-    ASSERT_FALSE(s_log.empty());
-    std::string text = s_log.substr(0, s_log.find("Leaked memory"));
+    ASSERT_FALSE(s_capture.log.empty()) << s_capture;
+    std::string text = s_capture.log.substr(0, s_capture.log.find("Leaked memory"));
     std::string lower = text;
     for (char& c : lower) c = char(tolower(static_cast<unsigned char>(c)));
     const char* const kBad[] = {"error", "couldn't", "missing", "fatal", "cannot", "failed", "not found", "no such"};
@@ -184,7 +169,7 @@ TEST_F(ShowCapture, LogHasNoErrorOrMissingFileLine) {
 // levels in some channel.
 TEST_F(ShowCapture, EverySecondDiffersFromTheOneBefore) {
     int frames = FramesWritten();
-    ASSERT_GE(frames, 2 * kFps) << s_log;
+    ASSERT_GE(frames, 2 * kFps) << s_capture;
     RefImage previous, current;
     ASSERT_TRUE(LoadFrame(0, previous));
     for (int second = 1; second * kFps < frames; ++second) {

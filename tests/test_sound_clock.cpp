@@ -12,6 +12,7 @@
 
 #include "sound/sound.h"
 #include "sound/soundclock.h"
+#include "player/musicclock.h"
 
 #include <vorn/base/sys.h>
 

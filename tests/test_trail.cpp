@@ -7,6 +7,7 @@
 #include <vorn/math/random.h>
 #include "support/gl_fixture.h"
 #include "formats/trail.h"
+#include "effects/trail_draw.h"
 
 #include <vorn/func/dynamicarray.h>
 
@@ -450,7 +451,7 @@ protected:
         glLoadIdentity();
         glRotatef(fromBelow ? -90.0f : 90.0f, 1, 0, 0);
         set.Update(t);
-        set.Render();
+        DrawTrails(set);
         return ReadTestFrame();
     }
     static int Px(float x) { return static_cast<int>(std::lround((x + 2) * 32)); }

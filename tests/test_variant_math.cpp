@@ -93,6 +93,32 @@ TEST(Matrix, RotationsProductAndFrustum) {
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(back.m[i], i % 5 == 0 ? 1.0f : 0.0f, 1e-5);
 }
 
+// The view maps the eye to the origin and the target onto -z; a slanted up
+// still gives an orthonormal rotation; a degenerate view stays finite.
+TEST(Matrix, LookAtPutsTheTargetAheadOfTheEye) {
+    CVector3 eye(3, 2, 5), target(-1, 0.5f, -2);
+    CMatrix4 view = CMatrix4::LookAt(eye, target, CVector3(0.2f, 1, 0.3f));
+    CVector3 e = view.TransformPoint(eye);
+    EXPECT_NEAR(e.Length(), 0, 1e-5);
+    CVector3 t = view.TransformPoint(target);
+    EXPECT_NEAR(t.x, 0, 1e-5);
+    EXPECT_NEAR(t.y, 0, 1e-5);
+    EXPECT_NEAR(t.z, -(target - eye).Length(), 1e-4);
+    CMatrix4 rotation = view;
+    rotation.m[12] = rotation.m[13] = rotation.m[14] = 0;
+    CMatrix4 id = rotation * rotation.Transposed();
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(id.m[i], i % 5 == 0 ? 1.0f : 0.0f, 1e-6) << i;
+    // Up stays up: a point above the eye (in up's direction) is above the view axis.
+    EXPECT_GT(view.TransformPoint(eye + CVector3(0, 1, 0)).y, 0);
+
+    CMatrix4 same = CMatrix4::LookAt(eye, eye, CVector3(0, 1, 0));
+    CMatrix4 alongUp = CMatrix4::LookAt(CVector3(0, 0, 0), CVector3(0, 5, 0), CVector3(0, 1, 0));
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_TRUE(std::isfinite(same.m[i])) << i;
+        EXPECT_TRUE(std::isfinite(alongUp.m[i])) << i;
+    }
+}
+
 TEST(Vector, InsideCubeIsStrict) {
     CVector3 c(0, 0, 0);
     EXPECT_TRUE(CVector3(0.5f, 0, 0).InsideCube(c, 1));

@@ -37,6 +37,32 @@ CMatrix4 CMatrix4::Translation(float x, float y, float z) {
     return r;
 }
 
+namespace {
+// Unit vector, or zero for a vector shorter than 1e-6.
+CVector3 UnitOrZero(const CVector3& v) {
+    float len = v.Length();
+    if (!(len >= 1e-6f)) return CVector3(0, 0, 0);
+    return v * (1.0f / len);
+}
+} // namespace
+
+CMatrix4 CMatrix4::LookAt(const CVector3& eye, const CVector3& target, const CVector3& up) {
+    CVector3 f = UnitOrZero(target - eye);
+    CVector3 s = UnitOrZero(f.Cross(UnitOrZero(up)));
+    CVector3 u = s.Cross(f);
+    CMatrix4 view;
+    view.m[0] = s.x;
+    view.m[4] = s.y;
+    view.m[8] = s.z;
+    view.m[1] = u.x;
+    view.m[5] = u.y;
+    view.m[9] = u.z;
+    view.m[2] = -f.x;
+    view.m[6] = -f.y;
+    view.m[10] = -f.z;
+    return view * Translation(-eye.x, -eye.y, -eye.z);
+}
+
 CMatrix4 CMatrix4::Scale(float x, float y, float z) {
     CMatrix4 r;
     r.m[0] = x;

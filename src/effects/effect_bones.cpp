@@ -25,6 +25,7 @@
 
 #include "timeline/demosystem.h"
 #include "formats/md5meshusage.h"
+#include "effects/md5meshusage_draw.h"
 #include "gfx/ogldevice.h"
 
 #include <vorn/base/log.h>
@@ -88,7 +89,7 @@ public:
         }
         if (clientArrays) BindClientArrays();
         else BindVertexBuffer();
-        m_usage.Draw(instance);
+        DrawJointUsage(m_usage, instance);
         g_device->ResetArrays();
     }
 

@@ -9,6 +9,7 @@
 #include "timeline/demosystem.h"
 #include "formats/lwscene.h"
 #include "formats/trail.h"
+#include "effects/trail_draw.h"
 
 #include <vorn/base/log.h>
 #include <vorn/func/classregistry.h>
@@ -60,7 +61,7 @@ public:
         m_trails.Update(t);
     }
 
-    void Render(float, float) override { m_trails.Render(); }
+    void Render(float, float) override { DrawTrails(m_trails); }
 
 private:
     CTrailSet m_trails;

@@ -169,8 +169,8 @@ void BuildLineMeshGraph(const NVorn::CLWObject& object, CLineMeshGraph& graph) {
             int count = layer.GetPolygon(p).cornerCount;
             if (count < 2) continue;
             for (int j = 0; j + 1 < count; ++j) {
-                const NVorn::CLWVector3& pa = layer.GetPosition(p, j);
-                const NVorn::CLWVector3& pb = layer.GetPosition(p, j + 1);
+                const CVector3& pa = layer.GetPosition(p, j);
+                const CVector3& pb = layer.GetPosition(p, j + 1);
                 int a = welder.Add(CVector3(pa.x, pa.y, pa.z));
                 int b = welder.Add(CVector3(pb.x, pb.y, pb.z));
                 if (a == b) continue;

@@ -11,6 +11,7 @@
 
 #include "timeline/demosystem.h"
 #include "formats/model.h"
+#include "effects/model_material.h"
 
 #include <vorn/base/log.h>
 #include <vorn/func/classregistry.h>
@@ -35,7 +36,7 @@ public:
                 CMesh* mesh = m_model.GetMesh(m);
                 if (mesh->m_name == meshName) {
                     line->MarkRead();
-                    mesh->ReadMaterial(line, *owner);
+                    ReadMeshMaterial(*mesh, line, *owner);
                 }
             }
         }

@@ -12,6 +12,7 @@
 
 #include "timeline/demosystem.h"
 #include "formats/model.h"
+#include "effects/model_draw.h"
 #include "gfx/ogldevice.h"
 
 #include <vorn/func/classregistry.h>
@@ -83,7 +84,7 @@ private:
             g_device->SetUniform(4, "light", light.x, light.y, light.z, m_lightRange);
             g_device->SetUniform(1, "intensity", intensity);
         }
-        mesh.Draw();
+        ::DrawMesh(mesh);
     }
 
     String m_transformPath;

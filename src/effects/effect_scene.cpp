@@ -36,21 +36,9 @@ CMatrix4 OwnCameraMatrix(const CScene& scene, int index, float time) {
     }
     CVector3 d = target - eye;
     CVector3 f = d.Length() >= 1e-6f ? d * (1.0f / d.Length()) : CVector3(0, 0, 0);
+    // World up (0, 1, 0) made perpendicular to the view direction.
     CVector3 up(-f.x * f.y, f.x * f.x + f.z * f.z, -f.y * f.z);
-    CVector3 u1 = up.Length() >= 1e-6f ? up * (1.0f / up.Length()) : CVector3(0, 0, 0);
-    CVector3 s = f.Cross(u1);
-    CVector3 u = s.Cross(f);
-    CMatrix4 view;
-    view[0] = s.x;
-    view[4] = s.y;
-    view[8] = s.z;
-    view[1] = u.x;
-    view[5] = u.y;
-    view[9] = u.z;
-    view[2] = -f.x;
-    view[6] = -f.y;
-    view[10] = -f.z;
-    return view * CMatrix4::Translation(-eye.x, -eye.y, -eye.z);
+    return CMatrix4::LookAt(eye, target, up);
 }
 
 class CEffect_Scene : public CEffect {

@@ -44,28 +44,6 @@ const CFace kFaces[6] = {
 // The cube sits this far above the transform's origin.
 const float kEyeHeight = 5.0f;
 
-// Look-at view matrix: rows s, u, -f, then a translation by -eye (the
-// matrix gluLookAt builds).
-CMatrix4 LookAtMatrix(const CVector3& eye, const CVector3& target, const CVector3& up) {
-    CVector3 f = (target - eye).Normalized();
-    CVector3 s = f.Cross(up.Normalized());
-    CVector3 u = s.Cross(f);
-    CMatrix4 m;
-    m.m[0] = s.x;
-    m.m[4] = s.y;
-    m.m[8] = s.z;
-    m.m[1] = u.x;
-    m.m[5] = u.y;
-    m.m[9] = u.z;
-    m.m[2] = -f.x;
-    m.m[6] = -f.y;
-    m.m[10] = -f.z;
-    m.m[12] = -s.Dot(eye);
-    m.m[13] = -u.Dot(eye);
-    m.m[14] = f.Dot(eye);
-    return m;
-}
-
 } // namespace
 
 CEffect_GeneratedCubeMap::~CEffect_GeneratedCubeMap() {
@@ -158,7 +136,7 @@ void CEffect_GeneratedCubeMap::Render(float t, float a) {
         if (m_frameBuffer) glBindFramebuffer(GL_FRAMEBUFFER, m_frameBuffer);
         g_device->ResetState();
         glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixf(LookAtMatrix(eye, eye + kFaces[i].direction, kFaces[i].up).m);
+        glLoadMatrixf(CMatrix4::LookAt(eye, eye + kFaces[i].direction, kFaces[i].up).m);
         CEffect_Group::Render(t, a);
         if (m_frameBuffer) glBindFramebuffer(GL_FRAMEBUFFER, m_frameBuffer);
         g_device->BindTexture(0, m_cube);

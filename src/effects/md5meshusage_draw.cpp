@@ -4,12 +4,15 @@
 // are drawn from the client arrays the caller bound.
 // Depends on: GLEW's GL header (entry points loaded by the device), the
 // skeleton instance.
+#include "effects/md5meshusage_draw.h"
+
 #include "formats/md5meshusage.h"
 #include "formats/md5skeleton.h"
 
 #include <GL/glew.h>
 
-void CJointUsage::Draw(const CSkeletonInstance& instance) const {
+void DrawJointUsage(const CJointUsage& usage, const CSkeletonInstance& instance) {
+    const int kMaxSlots = CJointUsage::kMaxSlots;
     GLhandleARB program = glGetHandleARB ? glGetHandleARB(GL_PROGRAM_OBJECT_ARB) : 0;
     GLint bones = -1, normals = -1;
     if (program && glGetUniformLocationARB) {
@@ -19,8 +22,8 @@ void CJointUsage::Draw(const CSkeletonInstance& instance) const {
     static CMatrix4 world[kMaxSlots];
     static CMatrix4 skin[kMaxSlots];
     int joints = instance.GetJointCount();
-    for (int g = 0; g < m_groups.Count(); ++g) {
-        const CJointUsageGroup* group = m_groups[g];
+    for (int g = 0; g < usage.GetGroupCount(); ++g) {
+        const CJointUsageGroup* group = &usage.GetGroup(g);
         int slots = group->m_slots.Count() < kMaxSlots ? group->m_slots.Count() : kMaxSlots;
         for (int k = 0; k < slots; ++k) {
             int j = group->m_slots[k];

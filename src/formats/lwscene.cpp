@@ -355,20 +355,7 @@ CMatrix4 CScene::GetCameraMatrix(float time, const char* name) const {
     CVector3 f = NormalizeOrZero(target - eye);
     // World up (0, 1, 0) made perpendicular to the view direction.
     CVector3 up(-f.x * f.y, f.x * f.x + f.z * f.z, -f.y * f.z);
-    CVector3 u1 = NormalizeOrZero(up);
-    CVector3 s = f.Cross(u1);
-    CVector3 u = s.Cross(f);
-    CMatrix4 view;
-    view[0] = s.x;
-    view[4] = s.y;
-    view[8] = s.z;
-    view[1] = u.x;
-    view[5] = u.y;
-    view[9] = u.z;
-    view[2] = -f.x;
-    view[6] = -f.y;
-    view[10] = -f.z;
-    return view * CMatrix4::Translation(-eye.x, -eye.y, -eye.z);
+    return CMatrix4::LookAt(eye, target, up);
 }
 
 CVector3 CScene::GetCameraPosition(float time, const char* name) const {

@@ -4,14 +4,13 @@
 //
 // Built from a CMD5Mesh (or loaded from its cache, "SUTJ"), then only read.
 // The cache is keyed by name only: Matches checks it against the mesh.
-// Depends on: md5mesh, md5skeleton (drawing), vorn arrays and file streams.
+// The bones effect draws it (effects/md5meshusage_draw.h).
+// Depends on: md5mesh, vorn arrays and file streams.
 #pragma once
 
 #include "formats/md5mesh.h"
 
 #include <vorn/func/dynamicarray.h>
-
-class CSkeletonInstance;
 
 class CJointUsageGroup {
 public:
@@ -56,10 +55,6 @@ public:
     // Logs every slot value two groups share ("DualJoint") and those whose
     // slot indices differ.
     void CheckSlots() const;
-    // For each group: uploads the world and skinning matrices of its slots
-    // to "Bones" and "JointNormals" of the current GLSL program and draws its
-    // triangles. Needs a current GL context.
-    void Draw(const CSkeletonInstance& instance) const;
 
     int GetGroupCount() const { return m_groups.Count(); }
     const CJointUsageGroup& GetGroup(int i) const { return *m_groups[i]; }

@@ -295,9 +295,9 @@ void CModel::ConvertLWO(const NVorn::CLWObject& object) {
             CMesh* mesh = m_meshes[first + m];
             int corner[3];
             for (int k = 0; k < 3; ++k) {
-                const NVorn::CLWVector3& p = layer.GetPosition(i, k);
-                const NVorn::CLWVector3& n = layer.GetNormal(i, k);
-                const NVorn::CLWVector2& t = layer.GetUV(i, k);
+                const CVector3& p = layer.GetPosition(i, k);
+                const CVector3& n = layer.GetNormal(i, k);
+                const CVector2& t = layer.GetUV(i, k);
                 int point = layer.GetCornerPoint(i, k);
                 CPointHint* hint = point >= 0 && point < hints.Count() ? &hints[point] : nullptr;
                 if (hint && hint->mesh == m) {
@@ -306,12 +306,12 @@ void CModel::ConvertLWO(const NVorn::CLWObject& object) {
                     const CVector3& o = mesh->m_normals[v];
                     const CVector2& u = mesh->m_texCoords[v];
                     if (q.x == p.x && q.y == p.y && q.z == p.z && o.x == n.x && o.y == n.y && o.z == n.z &&
-                        u.x == t.u && u.y == t.v) {
+                        u.x == t.x && u.y == t.y) {
                         corner[k] = v;
                         continue;
                     }
                 }
-                corner[k] = mesh->AddVertex(CVector3(p.x, p.y, p.z), CVector3(n.x, n.y, n.z), CVector2(t.u, t.v));
+                corner[k] = mesh->AddVertex(p, n, t);
                 if (hint) *hint = CPointHint{m, corner[k]};
             }
             mesh->AddTriangle(corner[0], corner[1], corner[2]);

@@ -5,7 +5,9 @@
 // with welded vertices, and are cached in the program's own binary model
 // file ("data/%s.bin"), preferred on later runs. The animated-model effect
 // fills CMesh arrays itself each frame. Material fields (texture, shader,
-// colour, blend, depth write) come from the script, never from the file.
+// colour, blend, depth write) come from the script, never from the file:
+// the model effect reads them (effects/model_material.h) and draws the mesh
+// (effects/model_draw.h).
 // Depends on: vecmath, vorn arrays/streams, the LWO reader.
 #pragma once
 
@@ -17,8 +19,6 @@
 namespace NVorn {
 class CLWObject;
 }
-class CContainer;
-class CDemoSystem;
 
 class CMesh {
 public:
@@ -38,14 +38,6 @@ public:
     void ReserveVertices(int n);
     // Frees the welding index (the mesh is complete).
     void ReleaseWeldIndex();
-    // Reads "color" (a palette entry's name; (0, 1, 0, 1) when the palette
-    // has no such entry), "texture", "shader", "blend" and "zwrite" from a
-    // node.
-    void ReadMaterial(CContainer* node, const CDemoSystem& demo);
-    // Draws the triangles from client arrays with the mesh's colour,
-    // blending and depth writes (the caller binds texture and program).
-    // Indices outside the arrays are not drawn. Needs a current GL context.
-    void Draw() const;
 
     NVorn::String m_name;
     NVorn::String m_texture; // value reference to a texture pointer, empty for none

@@ -7,8 +7,8 @@
 // Growth draws from RandomFloat, the program's one random sequence, so the
 // pattern follows from the order of calls. Times are seconds on the owning
 // effect's clock; the spot takes the object's key span to run the chain.
-// Depends on: lwscene (key paths, world matrices), vecmath, random, the
-// device (state, textures), GLEW.
+// Drawing is the effect's (effects/trail_draw.h); the texture is only carried.
+// Depends on: lwscene (key paths, world matrices), vecmath, random.
 #pragma once
 
 #include <vorn/math/vecmath.h>
@@ -52,9 +52,7 @@ public:
     void Build();
     // Brightness of every node for time t.
     void Update(float t);
-    // Vertex colours from the brightness, then one indexed draw.
-    void Render();
-    // The vertex colours Render uses (called by it).
+    // The vertex colours from the brightness (before each draw).
     void FillColors();
 
     int GetNodeCount() const { return m_nodes.Count(); }
@@ -120,9 +118,6 @@ public:
     void SetColor(float r, float g, float b, float a);
     void Build();
     void Update(float t);
-    // Additive, alpha-tested strips pulled toward the viewer in depth so that
-    // they win against the surface they lie on.
-    void Render();
 
     int GetTrailCount() const { return m_trails.Count(); }
     CTrail& GetTrail(int i) { return *m_trails[i]; }

@@ -10,6 +10,7 @@
 #include "effects/effect_registry.h"
 #include "player/flycamera.h"
 #include "player/framestats.h"
+#include "player/musicclock.h"
 #include "gfx/ogldevice.h"
 #include "player/screenhooks.h"
 #include "player/showcheck.h"
@@ -177,7 +178,7 @@ private:
 // The capture's end: -to, else the soundtrack's length, else 60 seconds.
 double CaptureEnd(const CPlayerOptions& options) {
     if (options.hasTo) return options.to;
-    int stream = Sound::OpenStream(CDemoSystem::kSoundtrack);
+    int stream = Sound::OpenStream(CMusicClock::kSoundtrack);
     int length = stream ? Sound::GetStreamLength(stream) : 0;
     if (stream) Sound::CloseStream(stream);
     return length > 0 ? length / 1000.0 : 60.0;
@@ -223,17 +224,18 @@ int RunPlayer(const CPlayerOptions& options) {
     CScreenHooks hooks;
     demo.SetHooks(&hooks);
     CFixedStepClock fixedClock(options.from, options.fps);
-    CMusicClock music(CDemoSystem::kSoundtrack);
+    CMusicClock music;
     CSeekingClock seekingMusic(music, static_cast<int>(std::llround(options.seek * 1000.0)));
     bool fixed = capture || options.bench;
     if (fixed || options.check) {
         // Unattended: no sound out, no mouse grab, no seeking.
-        demo.SetSoundOutput(false);
         hooks.SetSeekKeysEnabled(false);
         g_device->SetMouseCapture(false);
         g_device->SetSwapInterval(0);
     }
     demo.SetClock(fixed ? static_cast<CShowClock*>(&fixedClock) : static_cast<CShowClock*>(&seekingMusic));
+    // Sound first, then the show's tree (its hooks and script).
+    StartSound(!fixed && !options.check);
 
     if (options.check) {
         int status = RunCheck(demo);

@@ -19,8 +19,6 @@
 // - No call waits for the audio thread beyond a short lock, muted or not.
 #pragma once
 
-#include "timeline/showclock.h"
-
 #include <vorn/func/string.h>
 
 #include <cstdint>
@@ -63,23 +61,3 @@ void SetVolume(int channel, int volume); // 0..255, clamped
 bool MixFrames(int16_t* out, int frames);
 
 } // namespace Sound
-
-// The show clock on the soundtrack: Start opens and plays the file.
-class CMusicClock : public CShowClock {
-public:
-    explicit CMusicClock(const char* path);
-    ~CMusicClock() override;
-    CMusicClock(const CMusicClock&) = delete;
-    CMusicClock& operator=(const CMusicClock&) = delete;
-
-    void Start() override;
-    int GetTimeMs() override;
-    void SetTimeMs(int ms) override;
-    int GetLengthMs() override;
-    // Holds the music and the clock; false resumes them where they stopped.
-    void SetPaused(bool paused) override;
-
-private:
-    NVorn::String m_path;
-    int m_stream = 0;
-};

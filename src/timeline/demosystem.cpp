@@ -1,12 +1,13 @@
 // demosystem.cpp - loading the script into the effect tree, effect creation
 // through the registry, look-ups by name, the palette, and the frame on the
 // show clock.
-// Depends on: effect, container, class registry, sound (music clock and
-// library start), log, sys (counter).
+// Depends on: effect, container, class registry, show clocks, log, sys
+// (counter).
 #include "timeline/demosystem.h"
 
+#include "timeline/showclocks.h"
+
 #include <vorn/func/growarray.h>
-#include "sound/sound.h"
 
 #include <vorn/base/log.h>
 #include <vorn/base/memorymanager.h>
@@ -16,7 +17,6 @@
 using NVorn::String;
 
 const char* const CDemoSystem::kDefaultScript = "data/script.txt";
-const char* const CDemoSystem::kSoundtrack = "data/sound/vello_soundtrack-rc5_q5.ogg";
 
 CDemoSystem::CDemoSystem() {}
 
@@ -32,14 +32,13 @@ void CDemoSystem::ReleaseEffects() {
 
 CShowClock* CDemoSystem::GetClock() {
     if (!m_clock) {
-        m_ownClock = VORN_NEW(CMusicClock, kSoundtrack);
+        m_ownClock = VORN_NEW(CCounterClock);
         m_clock = m_ownClock;
     }
     return m_clock;
 }
 
 bool CDemoSystem::Load(const char* scriptPath) {
-    Sound::Init(44100, 32, m_soundOutput);
     if (m_hooks) m_hooks->OnLoad(*this);
     return LoadScript(scriptPath);
 }

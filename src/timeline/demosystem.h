@@ -6,7 +6,9 @@
 // The device-dependent steps (font and test textures at load, seek keys,
 // render-state reset and 2D overlay, the debug text of PrintInfo) run through
 // CDemoHooks; without hooks the demo system runs fully without a device.
-// Depends on: effect, container, show clock, sound, class registry.
+// The player starts the sound and gives the show its clock (the music);
+// the demo system owns the effect tree.
+// Depends on: effect, container, show clock, class registry.
 #pragma once
 
 #include "script/container.h"
@@ -25,8 +27,8 @@ class CDemoSystem;
 class CDemoHooks {
 public:
     virtual ~CDemoHooks() {}
-    // In Load, after the sound library started and before the script is
-    // opened: the small font and the test textures.
+    // In Load, before the script is opened: the small font and the test
+    // textures.
     virtual void OnLoad(CDemoSystem& demo) { (void)demo; }
     // In Update, after the music started and before the show time is read:
     // the debug seek keys (GetShowTime is still last frame's time; seek
@@ -52,7 +54,6 @@ public:
     };
 
     static const char* const kDefaultScript;  // "data/script.txt"
-    static const char* const kSoundtrack;     // the music that is the show clock
 
     CDemoSystem();
     // Releases the palette and the list's storage; the effects stay (they
@@ -61,11 +62,12 @@ public:
     CDemoSystem(const CDemoSystem&) = delete;
     CDemoSystem& operator=(const CDemoSystem&) = delete;
 
-    // Start-up: sound library, the hooks' OnLoad, then LoadScript. False when
+    // Start-up: the hooks' OnLoad, then LoadScript (the caller started the
+    // sound library, if the show has sound). False when
     // the script cannot be opened or no effect classes are registered (one
     // log line, GetLoadError says why). Script errors raise (see LoadScript).
     bool Load(const char* scriptPath = kDefaultScript);
-    // The script part of Load alone (no sound, no hooks): parse the file and
+    // The script part of Load alone (no hooks): parse the file and
     // build the tree. Parse errors and "Variant type error" raise a
     // CScriptError after logging the located line; GetLoadError keeps the
     // same text.
@@ -98,15 +100,12 @@ public:
     CVector4 LookupColor(const char* key, CContainer* node, float r, float g, float b, float a) const;
 
     // --- clock and hooks -------------------------------------------------------
-    // The show clock (not owned). Without one, the first use creates the music
-    // clock on kSoundtrack.
+    // The show clock (not owned). Without one, the first use creates a clock
+    // on the performance counter (the player always sets the music's).
     void SetClock(CShowClock* clock) { m_clock = clock; }
     CShowClock* GetClock();
     void SetHooks(CDemoHooks* hooks) { m_hooks = hooks; }
     CDemoHooks* GetHooks() const { return m_hooks; }
-    // Whether Load opens an audio output device (false: the silent mixer, for
-    // capture and tests). Default true.
-    void SetSoundOutput(bool open) { m_soundOutput = open; }
 
     // Times every effect's work while set (not owned; null: no timing).
     void SetProfiler(CEffectProfiler* profiler) { m_profiler = profiler; }
@@ -148,7 +147,6 @@ private:
     CShowClock* m_ownClock = nullptr;
     CDemoHooks* m_hooks = nullptr;
     CEffectProfiler* m_profiler = nullptr;
-    bool m_soundOutput = true;
     NVorn::CDynamicArray<CScriptFinding> m_unread;
     NVorn::CDynamicArray<CScriptFinding> m_unknown;
     NVorn::CDynamicArray<CScriptFinding> m_warnings;

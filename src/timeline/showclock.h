@@ -1,7 +1,7 @@
 // showclock.h - where show time comes from.
 //
 // The demo system reads show time only through this interface: the music
-// stream's position in a normal run (CMusicClock, sound module), a fixed step
+// stream's position in a normal run (the player's CMusicClock), a fixed step
 // per frame in capture mode, or a test's own clock. Nothing else reads the
 // wall clock to move the show. All calls come from the main thread.
 #pragma once

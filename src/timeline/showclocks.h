@@ -1,8 +1,25 @@
-// showclocks.h - the player's show clocks besides the music: a fixed step
-// per frame for capture, and a clock that starts another one at a seek time.
+// showclocks.h - the show clocks besides the music (the player's): a fixed
+// step per frame for capture, the performance counter for a demo system that
+// was given no clock, and a clock that starts another one at a seek time.
+// Depends on: the show clock interface, the engine's counter.
 #pragma once
 
 #include "timeline/showclock.h"
+
+#include <cstdint>
+
+// Milliseconds of the monotonic counter since Start, moved by SetTimeMs: the
+// demo system's own clock when nobody set one (tools, tests).
+class CCounterClock : public CShowClock {
+public:
+    void Start() override;
+    int GetTimeMs() override;
+    void SetTimeMs(int ms) override;
+
+private:
+    uint64_t m_start = 0;
+    bool m_started = false;
+};
 
 // Frame k shows from + k / fps seconds, whatever the wall clock does.
 class CFixedStepClock : public CShowClock {

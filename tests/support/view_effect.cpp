@@ -19,7 +19,7 @@ public:
         node.GetVec3("eye", eye, CVector3(0, 0, 10));
         node.GetVec3("target", target, CVector3(0, 0, 0));
         node.GetVec3("up", up, CVector3(0, 1, 0));
-        m_view = LookAt(eye, target, up);
+        m_view = CMatrix4::LookAt(eye, target, up);
         SetValue("transform", CVariant(m_view));
     }
     void Render(float, float) override {
@@ -38,26 +38,6 @@ void RegisterViewEffect() {
     if (done) return;
     done = true;
     NVorn::Register("CTestView", "testview", VORN_CLASS_FACTORY(CTestView));
-}
-
-CMatrix4 LookAt(const CVector3& eye, const CVector3& target, const CVector3& up) {
-    CVector3 f = (target - eye).Normalized();
-    CVector3 s = f.Cross(up).Normalized();
-    CVector3 u = s.Cross(f);
-    CMatrix4 m;
-    m.m[0] = s.x;
-    m.m[4] = s.y;
-    m.m[8] = s.z;
-    m.m[1] = u.x;
-    m.m[5] = u.y;
-    m.m[9] = u.z;
-    m.m[2] = -f.x;
-    m.m[6] = -f.y;
-    m.m[10] = -f.z;
-    m.m[12] = -s.Dot(eye);
-    m.m[13] = -u.Dot(eye);
-    m.m[14] = f.Dot(eye);
-    return m;
 }
 
 bool ProjectToFrame(const CMatrix4& view, const CVector3& world, float& x, float& y) {

@@ -10,9 +10,6 @@
 // Registers "testview" once (after RegisterEffectsForTests).
 void RegisterViewEffect();
 
-// The view matrix of an eye looking at target (right-handed, -z forward).
-CMatrix4 LookAt(const CVector3& eye, const CVector3& target, const CVector3& up);
-
 // Frame pixel (x right, y down from the top row) of a world point under the
 // fixture's projection and the given view; false behind the eye.
 bool ProjectToFrame(const CMatrix4& view, const CVector3& world, float& x, float& y);

@@ -61,6 +61,12 @@ struct CMatrix4 {
     // RotationY(h) * RotationX(p) * RotationZ(b), angles in radians.
     static CMatrix4 HeadingPitchBank(float h, float p, float b);
     static CMatrix4 Frustum(float n, float f, float r, float l, float t, float b);
+    // The view matrix of an eye at eye looking at target: rows side, up and
+    // -forward, then a translation by -eye. up need not be perpendicular to
+    // the view direction, only not parallel to it. A direction shorter than
+    // 1e-6 (eye on the target, up along the view) becomes zero, so the matrix
+    // collapses instead of turning to NaN.
+    static CMatrix4 LookAt(const CVector3& eye, const CVector3& target, const CVector3& up);
 
     CMatrix4 operator*(const CMatrix4& o) const;
     CMatrix4 Transposed() const;

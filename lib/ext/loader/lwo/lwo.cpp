@@ -310,7 +310,7 @@ bool CLWLayer::ReadPoints(const CChunkRef& c, const char*) {
     BuildPointTable();
     CReader r(c.data, c.size);
     for (int p = 0; p < m_pointCount; ++p) {
-        CLWVector3 v;
+        CVector3 v;
         v.x = r.ReadF4();
         v.y = r.ReadF4();
         v.z = -r.ReadF4();
@@ -350,9 +350,9 @@ bool CLWLayer::ReadVertexMap(const CChunkRef& c, const char*) {
         for (int k = m_useStart[point]; k < m_useStart[point + 1]; ++k) {
             const CLWPointUse& use = m_uses[k];
             if (use.corner > 2) continue;
-            CLWVector2& uv = m_uvs[m_polygons[use.polygon].firstCorner + use.corner];
-            uv.u = u;
-            uv.v = 1.0f - v;
+            CVector2& uv = m_uvs[m_polygons[use.polygon].firstCorner + use.corner];
+            uv.x = u;
+            uv.y = 1.0f - v;
         }
     }
     return true;
@@ -374,9 +374,9 @@ bool CLWLayer::ReadDiscontinuousMap(const CChunkRef& c, const char*) {
         const CLWPolygon& pg = m_polygons[poly];
         for (int k = 0; k < pg.cornerCount && k < 3; ++k) {
             if (m_cornerPoints[pg.firstCorner + k] != point) continue;
-            CLWVector2& uv = m_uvs[pg.firstCorner + k];
-            uv.u = u;
-            uv.v = 1.0f - v;
+            CVector2& uv = m_uvs[pg.firstCorner + k];
+            uv.x = u;
+            uv.y = 1.0f - v;
         }
     }
     return true;
@@ -391,14 +391,14 @@ void CLWLayer::ComputeNormals() {
         m_uvs.SetCount(corners);
         m_normals.SetCount(corners);
     }
-    CDynamicArray<CLWVector3> faces;
+    CDynamicArray<CVector3> faces;
     faces.SetCount(m_polygons.Count());
     for (int i = 0; i < m_polygons.Count(); ++i) {
         const CLWPolygon& pg = m_polygons[i];
         if (pg.cornerCount < 3) continue;
-        const CLWVector3& c0 = m_positions[pg.firstCorner];
-        const CLWVector3& c1 = m_positions[pg.firstCorner + 1];
-        const CLWVector3& c2 = m_positions[pg.firstCorner + 2];
+        const CVector3& c0 = m_positions[pg.firstCorner];
+        const CVector3& c1 = m_positions[pg.firstCorner + 1];
+        const CVector3& c2 = m_positions[pg.firstCorner + 2];
         float ax = c1.x - c0.x, ay = c1.y - c0.y, az = c1.z - c0.z;
         float bx = c2.x - c0.x, by = c2.y - c0.y, bz = c2.z - c0.z;
         faces[i].x = ay * bz - az * by;
@@ -411,13 +411,13 @@ void CLWLayer::ComputeNormals() {
         for (int k = m_useStart[p]; k < m_useStart[p + 1]; ++k) {
             const CLWPointUse& use = m_uses[k];
             if (m_polygons[use.polygon].cornerCount < 3) continue;
-            const CLWVector3& f = faces[use.polygon];
+            const CVector3& f = faces[use.polygon];
             sx += f.x;
             sy += f.y;
             sz += f.z;
             ++count;
         }
-        CLWVector3 n;
+        CVector3 n;
         if (count > 0) {
             float mx = static_cast<float>(-sx / count), my = static_cast<float>(-sy / count), mz = static_cast<float>(-sz / count);
             float len = std::sqrt(mx * mx + my * my + mz * mz);
@@ -425,7 +425,7 @@ void CLWLayer::ComputeNormals() {
             n.x = mx / len;
             n.y = my / len;
             n.z = mz / len;
-            if (!std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z)) n = CLWVector3();
+            if (!std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z)) n = CVector3();
         }
         for (int k = m_useStart[p]; k < m_useStart[p + 1]; ++k) {
             const CLWPointUse& use = m_uses[k];

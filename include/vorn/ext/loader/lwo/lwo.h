@@ -11,23 +11,18 @@
 // Every index, count and size read from the file is checked against the
 // buffer and the arrays: an out-of-range value ends the reading of that
 // chunk with one "[LWO]" log line naming the file and the chunk.
-// Depends on: vorn base (log, tracked memory) and dynamic arrays only.
+// Positions and normals are the engine's CVector3, texture coordinates its
+// CVector2 (x = u, y = v).
+// Depends on: vorn base (log, tracked memory), dynamic arrays, vecmath.
 #pragma once
 
 #include <vorn/func/dynamicarray.h>
 #include <vorn/func/string.h>
+#include <vorn/math/vecmath.h>
 
 #include <cstdint>
 
 namespace NVorn {
-
-struct CLWVector3 {
-    float x = 0, y = 0, z = 0;
-};
-
-struct CLWVector2 {
-    float u = 0, v = 0;
-};
 
 // One surface of the object.
 struct CLWSurface {
@@ -69,9 +64,9 @@ public:
     const CLWPolygon& GetPolygon(int i) const { return m_polygons[i]; }
     // Point index of a corner; -1 for the corner of a one-corner polygon.
     int GetCornerPoint(int polygon, int corner) const { return m_cornerPoints[m_polygons[polygon].firstCorner + corner]; }
-    const CLWVector3& GetPosition(int polygon, int corner) const { return m_positions[m_polygons[polygon].firstCorner + corner]; }
-    const CLWVector2& GetUV(int polygon, int corner) const { return m_uvs[m_polygons[polygon].firstCorner + corner]; }
-    const CLWVector3& GetNormal(int polygon, int corner) const { return m_normals[m_polygons[polygon].firstCorner + corner]; }
+    const CVector3& GetPosition(int polygon, int corner) const { return m_positions[m_polygons[polygon].firstCorner + corner]; }
+    const CVector2& GetUV(int polygon, int corner) const { return m_uvs[m_polygons[polygon].firstCorner + corner]; }
+    const CVector3& GetNormal(int polygon, int corner) const { return m_normals[m_polygons[polygon].firstCorner + corner]; }
     int GetPointCount() const { return m_pointCount; }
     // The point table: which (polygon, corner) pairs use each point.
     int GetPointUseCount(int point) const { return m_useStart[point + 1] - m_useStart[point]; }
@@ -94,9 +89,9 @@ private:
     CDynamicArray<CChunkRef> m_chunks;
     CDynamicArray<CLWPolygon> m_polygons;
     CDynamicArray<int> m_cornerPoints;
-    CDynamicArray<CLWVector3> m_positions;
-    CDynamicArray<CLWVector2> m_uvs;
-    CDynamicArray<CLWVector3> m_normals;
+    CDynamicArray<CVector3> m_positions;
+    CDynamicArray<CVector2> m_uvs;
+    CDynamicArray<CVector3> m_normals;
     CDynamicArray<int> m_useStart; // point count + 1 offsets into m_uses
     CDynamicArray<CLWPointUse> m_uses;
     int m_pointCount = 0;

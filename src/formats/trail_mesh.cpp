@@ -1,11 +1,8 @@
 // trail_mesh.cpp - the trails' strips (built once, joints mitred in the x-z
-// plane), the running spot's brightness, and drawing.
-// Depends on: trail.h, the device (state, textures), GLEW.
+// plane) and the running spot's brightness as vertex colours. Drawing them
+// is the crack-path effect's (effects/trail_draw.cpp).
+// Depends on: trail.h, vecmath.
 #include "formats/trail.h"
-
-#include "gfx/ogldevice.h"
-
-#include <GL/glew.h>
 
 #include <cmath>
 
@@ -163,37 +160,4 @@ void CTrail::FillColors() {
             c[k * 4 + 3] = alpha[k];
         }
     }
-}
-
-void CTrail::Render() {
-    if (m_indexCount == 0 || !m_built) return;
-    FillColors();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glMultMatrixf(placement.m);
-    g_device->SetVertexPointer(m_vertices.Data(), 3, GL_FLOAT, 0);
-    glTexCoordPointer(2, GL_FLOAT, 0, m_texCoords.Data());
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    g_device->SetColorPointer(m_colors.Data(), 4, GL_FLOAT, 0);
-    g_device->BindTexture(0, texture);
-    if (texture) glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glDrawElements(GL_TRIANGLES, m_indexCount, GL_UNSIGNED_INT, m_indices.Data());
-    g_device->ResetArrays();
-    glPopMatrix();
-}
-
-void CTrailSet::Render() {
-    if (!g_device) return;
-    g_device->ResetState();
-    // The strips are flat decals: seen from above or below alike.
-    glDisable(GL_CULL_FACE);
-    glDepthMask(GL_TRUE);
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0.1f);
-    g_device->SetBlend(true, GL_SRC_ALPHA, GL_ONE);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(0, -1000);
-    for (int i = 0; i < m_trails.Count(); ++i) m_trails[i]->Render();
-    glDisable(GL_POLYGON_OFFSET_FILL);
 }

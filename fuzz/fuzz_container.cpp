@@ -50,8 +50,8 @@ void BuildAndRun(CContainer& root) {
     static bool registered = false;
     if (!registered) {
         registered = true;
-        RegisterEffect_chain();
-        RegisterEffect_group();
+        RegisterEffectClass("chain");
+        RegisterEffectClass("group");
     }
     CStepClock clock;
     CDemoSystem demo;

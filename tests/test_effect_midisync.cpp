@@ -10,7 +10,7 @@
 #include "support/effect_show.h"
 
 #include "timeline/demosystem.h"
-#include "effects/effect_midisync.h"
+#include "effects/effect_midicubes.h"
 #include <vorn/math/random.h>
 
 
@@ -242,12 +242,18 @@ TEST_F(MidiTest, MissingPartsAreLoggedAndLeaveTheCubesUndrawn) {
         bool model;
         const char* log;
     };
+    // A name of another kind is a located error (and nothing more); a name
+    // that finds nothing is a "[MIDI]" line.
     const CCase cases[] = {
-        {"midisync \"sync\"", "midisync \"cube\"", 0, false, "names no midisync effect"},       // a pointer of another kind
+        {"midisync \"sync\"", "midisync \"cube\"", 0, false,
+         "error: midicubes 'cubes': midisync 'cube' is a model from a 'model' effect, not a MIDI sync"},
         {"midisync \"sync\"", "midisync \"nothing\"", 0, false, "names no midisync effect"},
         {"arraypath \"Path\"", "arraypath \"Nowhere\"", 4, false, "no scene object 'Nowhere'"},
-        {"arrayscene \"world\"", "arrayscene \"cube\"", 4, false, "no scene object 'Path' in scene 'cube'"},
-        {"cubemodel \"cube\"", "cubemodel \"sync\"", 4, false, "names no model"},               // the midisync pointer
+        {"arrayscene \"world\"", "arrayscene \"cube\"", 4, false,
+         "error: midicubes 'cubes': arrayscene 'cube.sceneobj' names a 'model' effect, which publishes nothing under "
+         "'sceneobj', not a scene"},
+        {"cubemodel \"cube\"", "cubemodel \"sync\"", 4, false,
+         "error: midicubes 'cubes': cubemodel 'sync' is a MIDI sync from a 'midisync' effect, not a model"},
     };
     for (const CCase& c : cases) {
         std::string script = CubesScript("");
@@ -257,6 +263,9 @@ TEST_F(MidiTest, MissingPartsAreLoggedAndLeaveTheCubesUndrawn) {
         EXPECT_EQ(Cubes()->GetCubes().Count(), c.cubes) << c.to;
         for (const CEffect_MidiCubes::CCube& cube : Cubes()->GetCubes()) EXPECT_EQ(cube.model != nullptr, c.model) << c.to;
         EXPECT_TRUE(sink.Contains(c.log)) << c.to << "\n" << sink.Text();
+        if (std::string(c.log).compare(0, 6, "error:") == 0) {
+            EXPECT_FALSE(sink.Contains("[MIDI] test.txt")) << c.to << ": said twice\n" << sink.Text();
+        }
         // Updates and frames go on without drawing.
         Fill(0, 0, 0);
         Frame(2.0f);

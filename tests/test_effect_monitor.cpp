@@ -161,7 +161,7 @@ TEST_F(MonitorTest, ScreenMaskDarkensTheRimAndTheRestOfTheFrameStays) {
 // The published texture is the terminal's picture, bottom row first.
 TEST_F(MonitorTest, PublishedTextureHoldsTheTerminal) {
     Build(std::string(kPalette) + Monitor({"###", "#"}, "  noisecolor opaque\n"));
-    auto* texture = static_cast<CTexture*>(PointerAt("mon"));
+    auto* texture = ObjectAt<CTexture>("mon");
     ASSERT_NE(texture, nullptr);
     Frame(0.25f);
     CFrame f = ReadTestFrame();

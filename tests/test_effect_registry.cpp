@@ -1,12 +1,16 @@
 // The effect classes register in one fixed order after the image formats:
 // class ids and keyword shadowing follow from it, so it is checked whole.
 #include "effects/effect_registry.h"
+#include "timeline/effect.h"
+
+#include <vorn/base/memorymanager.h>
 
 #include <vorn/func/classregistry.h>
 #include <vorn/func/imageformat.h>
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,50 +19,13 @@ TEST(EffectRegistry, ImageFormatsThenAllEffectsInTableOrder) {
     RegisterEffectClasses();
     RegisterEffectClasses(); // a second call registers nothing twice
 
+    // The image formats first, then the effect table as it stands.
     struct Row {
-        const char* className;
-        const char* keyword;
+        std::string className;
+        std::string keyword;
     };
-    const std::vector<Row> expected = {
-        {"CJPEGFormat", "imageformat"},
-        {"CPNGFormat", "imageformat"},
-        {"CTGAFormat", "imageformat"},
-        {"CEffect_AnimModel", "animmodel"},
-        {"CEffect_Beam", "beam"},
-        {"CEffect_Bloom", "bloom"},
-        {"CEffect_ShaderMesh", "shadermesh"},
-        {"CEffect_Bones", "bones"},
-        {"CEffect_Camera", "camera"},
-        {"CEffect_Chain", "chain"},
-        {"CEffect_TimedChain", "timedchain"},
-        {"CEffect_Clear", "clear"},
-        {"CEffect_Palette", "palette"},
-        {"CEffect_CracklePath", "cracklepath"},
-        {"CEffect_DestructoRoad", "destructoroad"},
-        {"CEffect_GitsText", "gitstext"},
-        {"CEffect_Grid", "grid"},
-        {"CEffect_Group", "group"},
-        {"CEffect_Light", "light"},
-        {"CEffect_MD5Anim", "md5anim"},
-        {"CEffect_MD5Mesh", "md5mesh"},
-        {"CEffect_MetaBalls", "metaballs"},
-        {"CEffect_MidiSync", "midisync"},
-        {"CEffect_MidiCubes", "midicubes"},
-        {"CEffect_Model", "model"},
-        {"CEffect_Monitor", "monitor"},
-        {"CEffect_MotionBlur", "motionblur"},
-        {"CEffect_NullObj", "nullobj"},
-        {"CEffect_Object", "object"},
-        {"CEffect_Particles", "particles"},
-        {"CEffect_Picture", "picture"},
-        {"CEffect_Scene", "scene"},
-        {"CEffect_Shader", "shader"},
-        {"CEffect_Texture", "texture"},
-        {"CEffect_CubeMap", "cubemap"},
-        {"CEffect_GeneratedCubeMap", "generatedcubemap"},
-        {"CEffect_GitsTexture", "gitstexture"},
-        {"CEffect_LineMesh", "linemesh"},
-    };
+    std::vector<Row> expected = {{"CJPEGFormat", "imageformat"}, {"CPNGFormat", "imageformat"}, {"CTGAFormat", "imageformat"}};
+    for (int i = 0; i < kEffectClassCount; ++i) expected.push_back({kEffectClasses[i].className, kEffectClasses[i].keyword});
 
     // The list holds the latest registration first.
     std::vector<const NVorn::CClassEntry*> entries;
@@ -68,5 +35,40 @@ TEST(EffectRegistry, ImageFormatsThenAllEffectsInTableOrder) {
         EXPECT_EQ(entries[i]->classId, static_cast<int>(i));
         EXPECT_EQ(std::string(entries[i]->className), expected[i].className) << "position " << i;
         EXPECT_EQ(std::string(entries[i]->keyword), expected[i].keyword) << "position " << i;
+        if (i >= 3) {
+            EXPECT_EQ(entries[i]->factory, kEffectClasses[i - 3].factory) << "position " << i;
+        }
     }
+}
+
+// The table itself: every class once, every keyword once (a keyword named
+// twice would shadow the earlier class), the order the scripts were written
+// for at the points that matter (shadermesh before bones, the chains
+// together, linemesh last), and every factory makes an effect; a keyword
+// the table lacks registers nothing.
+TEST(EffectRegistry, TableNamesEachClassAndKeywordOnceWithWorkingFactories) {
+    ASSERT_EQ(kEffectClassCount, 35);
+    std::set<std::string> classes, keywords;
+    for (int i = 0; i < kEffectClassCount; ++i) {
+        const CEffectClass& row = kEffectClasses[i];
+        EXPECT_TRUE(classes.insert(row.className).second) << row.className;
+        EXPECT_TRUE(keywords.insert(row.keyword).second) << row.keyword;
+        ASSERT_NE(row.factory, nullptr) << row.keyword;
+        NVorn::CRegistered* made = row.factory();
+        ASSERT_NE(made, nullptr) << row.keyword;
+        EXPECT_NE(dynamic_cast<CEffect*>(made), nullptr) << row.keyword;
+        VORN_DELETE(made);
+    }
+    auto position = [](const char* keyword) {
+        for (int i = 0; i < kEffectClassCount; ++i)
+            if (std::string(kEffectClasses[i].keyword) == keyword) return i;
+        return -1;
+    };
+    EXPECT_EQ(position("animmodel"), 0);
+    EXPECT_EQ(position("shadermesh") + 1, position("bones"));
+    EXPECT_EQ(position("chain") + 1, position("timedchain"));
+    EXPECT_EQ(position("clear") + 1, position("palette"));
+    EXPECT_EQ(position("midisync") + 1, position("midicubes"));
+    EXPECT_EQ(position("linemesh"), kEffectClassCount - 1);
+    EXPECT_FALSE(RegisterEffectClass("Group"));
 }

@@ -36,7 +36,7 @@ TEST_F(SceneEffectTest, PublishedValuesAreTheSceneEvaluatedAtScaledAndOffsetTime
     EXPECT_TRUE(sink.Contains("[SCENE] 'data/scenes/orbit.lws' Loaded, ")) << sink.Text();
     for (const char* line : {"object 0: Box\n", "object 1: Marker\n", "object 2: Stage\n", "master 0: Fade\n"})
         EXPECT_TRUE(sink.Contains(line)) << line;
-    CScene* published = static_cast<CScene*>(PointerAt("orbit.sceneobj"));
+    CScene* published = ObjectAt<CScene>("orbit.sceneobj");
     ASSERT_NE(published, nullptr);
     EXPECT_EQ(published->GetObjectCount(), 3);
     // Local time 0 before any frame (the values exist from Init on), then
@@ -142,7 +142,7 @@ class ModelEffectTest : public CSceneShowTest {};
 TEST_F(ModelEffectTest, ConvertsTheObjectOnceAndPrefersItsCacheAfterwards) {
     CCaptureSink sink;
     Build("model {\n  name box\n  modelfile \"objects/Box.lwo\"\n}\n");
-    CModel* model = static_cast<CModel*>(PointerAt("box"));
+    CModel* model = ObjectAt<CModel>("box");
     ASSERT_NE(model, nullptr);
     ASSERT_EQ(model->GetMeshCount(), 2);
     EXPECT_STREQ(model->GetMesh(0)->m_name, "Side");
@@ -166,7 +166,7 @@ TEST_F(ModelEffectTest, ConvertsTheObjectOnceAndPrefersItsCacheAfterwards) {
     other.SaveBin("data/objects/Box.lwo.bin");
     sink.Clear();
     Build("model {\n  name box\n  modelfile \"objects/Box.lwo\"\n}\n");
-    model = static_cast<CModel*>(PointerAt("box"));
+    model = ObjectAt<CModel>("box");
     ASSERT_NE(model, nullptr);
     ASSERT_EQ(model->GetMeshCount(), 1);
     EXPECT_STREQ(model->GetMesh(0)->m_name, "Tri");
@@ -178,7 +178,7 @@ TEST_F(ModelEffectTest, MaterialLinesGoToTheMeshesTheyName) {
           "model {\n  name box\n  modelfile \"objects/Box.lwo\"\n  materials {\n"
           "    Cap {\n      color red\n      texture \"crate\"\n      shader \"lit\"\n      blend 1\n      zwrite 0\n    }\n"
           "    Nothing {\n      color red\n    }\n  }\n}\n");
-    CModel* model = static_cast<CModel*>(PointerAt("box"));
+    CModel* model = ObjectAt<CModel>("box");
     ASSERT_NE(model, nullptr);
     const CMesh* side = model->FindMesh("Side");
     const CMesh* cap = model->FindMesh("Cap");
@@ -208,7 +208,7 @@ TEST_F(ModelEffectTest, AFileThatIsNoObjectOrIsMissingGivesAnEmptyModelAndNoCach
     for (const CCase& c : cases) {
         CCaptureSink sink;
         Build(std::string("model {\n  name m\n  modelfile \"") + c.file + "\"\n}\n");
-        CModel* model = static_cast<CModel*>(PointerAt("m"));
+        CModel* model = ObjectAt<CModel>("m");
         ASSERT_NE(model, nullptr);
         EXPECT_EQ(model->GetMeshCount(), 0);
         EXPECT_TRUE(sink.Contains(c.logged)) << sink.Text();
@@ -287,9 +287,23 @@ TEST_F(ObjectEffectTest, ShaderGetsTheLightPositionRangeAndIntensity) {
     }
 }
 
+// A name that finds nothing is logged under the effect's tag; one that finds
+// something else is a located error naming what it found.
 TEST_F(ObjectEffectTest, ReferencesToNothingOrToTheWrongKindDrawNothingAndSaySoOnce) {
-    const char* models[] = {"nobody", "orbit", "cratetex", "box.localtime"};
-    for (const char* model : models) {
+    struct CCase {
+        const char* model;
+        const char* said;
+    };
+    const CCase cases[] = {
+        {"nobody", "[OBJECT] test.txt:24: can't use model 'nobody' as a model: no such effect"},
+        {"orbit", "test.txt:24: error: object: model 'orbit' names a 'scene' effect, which publishes no object under "
+                  "its name, not a model"},
+        {"cratetex", "test.txt:24: error: object: model 'cratetex' is a texture from a 'texture' effect, not a model"},
+        // The model effect is passive: it never publishes its time.
+        {"box.localtime", "[OBJECT] test.txt:24: can't use model 'box.localtime' as a model: no such value"},
+    };
+    for (const CCase& c : cases) {
+        const char* model = c.model;
         CCaptureSink sink;
         Build(std::string("palette {\n  navy (0 0 0.3 1)\n}\n") + "texture {\n  name cratetex\n  texturefile \"testdata/posx.tga\"\n}\n" +
               "model {\n  name box\n  modelfile \"objects/Box.lwo\"\n}\n" +
@@ -304,15 +318,18 @@ TEST_F(ObjectEffectTest, ReferencesToNothingOrToTheWrongKindDrawNothingAndSaySoO
             for (int x = 0; x < 640; x += 4) drawn += !Near(f.At(x, y), 0, 0, 77);
         EXPECT_EQ(drawn, 0) << model;
         std::string text = sink.Text();
-        size_t first = text.find("[OBJECT] test.txt:");
+        size_t first = text.find(c.said);
         EXPECT_NE(first, std::string::npos) << model << "\n" << text;
-        EXPECT_EQ(text.find("[OBJECT]", first + 1), std::string::npos) << "logged twice:\n" << text;
+        EXPECT_EQ(text.find(c.said, first + 1), std::string::npos) << "logged twice:\n" << text;
+        EXPECT_EQ(text.find("[OBJECT]"), text.rfind("[OBJECT]")) << "more than one line:\n" << text;
     }
 }
 
 // A mesh whose texture or shader reference finds nothing is drawn without
 // it, in its colour.
 TEST_F(ObjectEffectTest, MeshesWithUnresolvedTextureOrShaderAreDrawnPlain) {
+    // Reported when the object is made (a check sees it), drawn plain after.
+    CCaptureSink sink;
     Build("palette {\n  red (1 0 0 1)\n}\n"
           "model {\n  name box\n  modelfile \"objects/Box.lwo\"\n  materials {\n"
           "    Side {\n      color red\n      texture \"nosuchtexture\"\n      shader \"nosuchshader\"\n    }\n"
@@ -320,12 +337,11 @@ TEST_F(ObjectEffectTest, MeshesWithUnresolvedTextureOrShaderAreDrawnPlain) {
           "scene {\n  name orbit\n  file \"scenes/orbit.lws\"\n}\n"
           "camera {\n  transform \"orbit.camera\"\n}\n"
           "object {\n  transform \"orbit.Box\"\n  model \"box\"\n}\n");
-    CCaptureSink sink;
     Frame(2);
     Frame(2.25f);
     EXPECT_TRUE(Near(ReadTestFrame().At(320, 300), 255, 0, 0));
     for (const char* line : {"can't use texture 'nosuchtexture'", "can't use shader 'nosuchshader'",
-                             "can't use texture 'box': a 'model' effect's value there is not a texture"}) {
+                             "texture 'box' is a model from a 'model' effect, not a texture"}) {
         std::string text = sink.Text();
         size_t first = text.find(line);
         EXPECT_NE(first, std::string::npos) << line << "\n" << text;

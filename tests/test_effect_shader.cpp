@@ -30,7 +30,7 @@ TEST_F(ShaderEffectTest, PublishesAWorkingProgramAndNeverRuns) {
     CCaptureSink sink;
     Build("shader {\n  name tint\n  starttime 0\n  endtime 50\n  shaderfile \"shaders/tint.glsl\"\n}\n");
     EXPECT_TRUE(sink.Contains("[OPENGL] Compiling shader 'data/shaders/tint.glsl'... ok")) << sink.Text();
-    CProgram* program = static_cast<CProgram*>(PointerAt("tint"));
+    CProgram* program = ObjectAt<CProgram>("tint");
     ASSERT_NE(program, nullptr);
     EXPECT_EQ(PointerAt("tint."), program);
     CEffect* effect = Named("tint");

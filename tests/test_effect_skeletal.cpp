@@ -7,7 +7,7 @@
 // published instance, transform and velocity; missing files everywhere.
 #include "test_effect_scene_fixture.h"
 
-#include "effects/effect_bones.h"
+#include "effects/effect_shadermesh.h"
 #include "formats/md5mesh.h"
 #include "formats/md5meshusage.h"
 #include "formats/md5skeleton.h"
@@ -67,7 +67,7 @@ const char* const kBar = "md5mesh {\n  name bar\n  meshfile \"md5/bar.md5mesh\"\
 class SkeletalTest : public CSceneShowTest {
 protected:
     const CMesh* Skinned(const char* name) {
-        CModel* model = static_cast<CModel*>(PointerAt(name));
+        CModel* model = ObjectAt<CModel>(name);
         return model && model->GetMeshCount() == 1 ? model->GetMesh(0) : nullptr;
     }
     void ExpectPose(const CMesh* mesh, const CReference& ref, float tolerance, const std::string& what) {
@@ -88,8 +88,8 @@ protected:
 TEST_F(SkeletalTest, TextMeshIsCachedAndTheCacheIsReadAfterwards) {
     CCaptureSink sink;
     Build("md5mesh {\n  name bar\n  meshfile \"md5/bar.md5mesh\"\n  binarymeshfile \"robot/bar.bin\"\n}\n");
-    CMD5Mesh* mesh = static_cast<CMD5Mesh*>(PointerAt("bar.md5mesh"));
-    CSkeleton* skeleton = static_cast<CSkeleton*>(PointerAt("bar.skeleton"));
+    CMD5Mesh* mesh = ObjectAt<CMD5Mesh>("bar.md5mesh");
+    CSkeleton* skeleton = ObjectAt<CSkeleton>("bar.skeleton");
     ASSERT_TRUE(mesh && skeleton);
     EXPECT_EQ(mesh->m_joints.Count(), 3);
     EXPECT_STREQ(mesh->m_joints[2].name, "head");
@@ -102,13 +102,13 @@ TEST_F(SkeletalTest, TextMeshIsCachedAndTheCacheIsReadAfterwards) {
     // With the cache present the text file is not read, even when missing.
     sink.Clear();
     Build("md5mesh {\n  name bar\n  meshfile \"md5/none.md5mesh\"\n  binarymeshfile \"robot/bar.bin\"\n}\n");
-    mesh = static_cast<CMD5Mesh*>(PointerAt("bar.md5mesh"));
+    mesh = ObjectAt<CMD5Mesh>("bar.md5mesh");
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->m_vertices.Count(), 6);
     EXPECT_EQ(mesh->m_indices.Count(), 12);
     EXPECT_STREQ(mesh->m_joints[2].name, ""); // names are not cached
     EXPECT_NEAR(mesh->m_weights[4].position.y, 1.0f, 1e-6f);
-    EXPECT_EQ(static_cast<CSkeleton*>(PointerAt("bar.skeleton"))->GetJointCount(), 3);
+    EXPECT_EQ(ObjectAt<CSkeleton>("bar.skeleton")->GetJointCount(), 3);
     EXPECT_FALSE(sink.Contains("MD5Load")) << sink.Text();
 }
 
@@ -133,11 +133,11 @@ TEST_F(SkeletalTest, MeshFailuresLeaveItEmptyWithoutACacheOfNothing) {
     for (const CCase& c : cases) {
         CCaptureSink sink;
         Build(std::string("md5mesh {\n  name m\n  meshfile \"") + c.mesh + "\"\n  binarymeshfile \"" + c.binary + "\"\n}\n");
-        CMD5Mesh* mesh = static_cast<CMD5Mesh*>(PointerAt("m.md5mesh"));
+        CMD5Mesh* mesh = ObjectAt<CMD5Mesh>("m.md5mesh");
         ASSERT_NE(mesh, nullptr) << c.mesh;
         EXPECT_EQ(mesh->m_vertices.Count(), 0) << c.mesh;
         EXPECT_EQ(mesh->m_joints.Count(), 0) << c.mesh;
-        EXPECT_EQ(static_cast<CSkeleton*>(PointerAt("m.skeleton"))->GetJointCount(), 0);
+        EXPECT_EQ(ObjectAt<CSkeleton>("m.skeleton")->GetJointCount(), 0);
         EXPECT_TRUE(sink.Contains(c.logged)) << sink.Text();
         EXPECT_FALSE(sink.Contains("MD5Load") && c.cacheAfter) << "text file read despite the cache";
         EXPECT_EQ(Exists(std::string("data/") + c.binary), c.cacheAfter) << c.binary;
@@ -159,7 +159,7 @@ TEST_F(SkeletalTest, AnimationMoveLengthShiftAndPlayMode) {
         CCaptureSink sink;
         Build(std::string("md5anim {\n  name walk\n  animationfile \"md5/bar.md5anim\"\n") + c.lines + "}\n");
         EXPECT_TRUE(sink.Contains("Move Length: (1.750000 0.000000 0.000000)\n")) << sink.Text();
-        CMD5Anim* anim = static_cast<CMD5Anim*>(PointerAt("walk"));
+        CMD5Anim* anim = ObjectAt<CMD5Anim>("walk");
         ASSERT_NE(anim, nullptr);
         EXPECT_EQ(anim->m_playMode, c.mode) << c.lines;
         ASSERT_EQ(anim->GetFrameCount(), 8);
@@ -170,15 +170,15 @@ TEST_F(SkeletalTest, AnimationMoveLengthShiftAndPlayMode) {
     // Once: past its end the animation holds its last frame; a loop wraps.
     Build("md5anim {\n  name a\n  animationfile \"md5/bar.md5anim\"\n  flags \"ONCE\"\n}\n"
           "md5anim {\n  name b\n  animationfile \"md5/bar.md5anim\"\n}\n");
-    EXPECT_FLOAT_EQ(static_cast<CMD5Anim*>(PointerAt("a"))->MapTime(3.5f), 2.0f);
-    EXPECT_FLOAT_EQ(static_cast<CMD5Anim*>(PointerAt("b"))->MapTime(3.5f), 1.5f);
+    EXPECT_FLOAT_EQ(ObjectAt<CMD5Anim>("a")->MapTime(3.5f), 2.0f);
+    EXPECT_FLOAT_EQ(ObjectAt<CMD5Anim>("b")->MapTime(3.5f), 1.5f);
 
     CCaptureSink sink;
     Build("md5anim {\n  name walk\n  animationfile \"md5/none.md5anim\"\n  shift (1 2 3)\n}\n");
     EXPECT_TRUE(sink.Contains("[ANIMMODEL] Couldn't open 'data/md5/none.md5anim' (md5anim 'walk')")) << sink.Text();
     EXPECT_TRUE(sink.Contains("Move Length: (0.000000 0.000000 0.000000)\n")) << sink.Text();
     ASSERT_NE(PointerAt("walk"), nullptr);
-    EXPECT_EQ(static_cast<CMD5Anim*>(PointerAt("walk"))->GetFrameCount(), 0);
+    EXPECT_EQ(ObjectAt<CMD5Anim>("walk")->GetFrameCount(), 0);
 }
 
 // --- animmodel -------------------------------------------------------------------
@@ -482,7 +482,7 @@ TEST_F(BonesTest, PublishesItsInstanceTransformAndVelocity) {
     Build(std::string(kBar) + kGpuBar + "bones {\n  name b\n  mesh bar\n  shadermesh \"barshader\"\n  scale 2\n"
                                         "  rotation (0.1 0.2 0.3)\n  transform \"place.transform\"\n"
                                         "  layer0 \"walk\" \"b.localtime\" 1\n}\n");
-    CSkeletonInstance* instance = static_cast<CSkeletonInstance*>(PointerAt("b.skelinst"));
+    CSkeletonInstance* instance = ObjectAt<CSkeletonInstance>("b.skelinst");
     ASSERT_NE(instance, nullptr);
     Frame(0.9f);
     CMatrix4 root = CMatrix4::RotationY(0.1f * 6.2831855f) * CMatrix4::RotationX(0.2f * 6.2831855f) *

@@ -114,7 +114,7 @@ protected:
 
 TEST_F(TextureEffectsTest, TexturePublishesItsTextureUnderItsNameAndItsNameWithADot) {
     Build("texture {\n  name bands\n  texturefile \"../../../data/effects/basn2c08.png\"\n}\n");
-    CTexture* texture = static_cast<CTexture*>(PointerAt("bands"));
+    CTexture* texture = ObjectAt<CTexture>("bands");
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(PointerAt("bands."), texture);
     EXPECT_EQ(texture->width, 32);
@@ -179,7 +179,7 @@ TEST_F(TextureEffectsTest, GitsTextureImageIsTheLoadedPictureAndItsTextureIsNear
     if (!ReadReferencePng(TEST_SOURCE_DIR "/tests/data/effects/200x32_rgb.png", width, height, reference))
         GTEST_SKIP() << "no reference PNG decoder";
     Build("gitstexture {\n  name font\n  texturefile \"../../data/effects/200x32_rgb_bl_raw.tga\"\n}\n");
-    CTexture* texture = static_cast<CTexture*>(PointerAt("font"));
+    CTexture* texture = ObjectAt<CTexture>("font");
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->minFilter, GL_NEAREST);
     EXPECT_EQ(texture->magFilter, GL_NEAREST);
@@ -205,7 +205,7 @@ TEST_F(TextureEffectsTest, GitsTextureImageIsTheLoadedPictureAndItsTextureIsNear
 TEST_F(TextureEffectsTest, CubeMapFacesLieOnTheirAxes) {
     Build("cubemap {\n  name sky\n  posx \"testdata/posx.tga\"\n  negx \"testdata/negx.tga\"\n  posy \"testdata/posy.tga\"\n"
           "  negy \"testdata/negy.tga\"\n  posz \"testdata/posz.tga\"\n  negz \"testdata/negz.tga\"\n}\n");
-    CTexture* cube = static_cast<CTexture*>(PointerAt("sky"));
+    CTexture* cube = ObjectAt<CTexture>("sky");
     ASSERT_NE(cube, nullptr);
     EXPECT_EQ(cube->target, GL_TEXTURE_CUBE_MAP);
     std::vector<CRGBA> got = SampleCube(cube, {CVector3(1, 0.2f, 0.1f), CVector3(-1, 0.1f, 0.2f), CVector3(0.2f, 1, 0.1f),
@@ -242,7 +242,7 @@ const char* const kGeneratedScript =
 
 TEST_F(TextureEffectsTest, GeneratedCubeMapHoldsWhatItsChildrenDrewInEachDirection) {
     Build(kGeneratedScript);
-    CTexture* cube = static_cast<CTexture*>(PointerAt("env"));
+    CTexture* cube = ObjectAt<CTexture>("env");
     ASSERT_NE(cube, nullptr);
     EXPECT_EQ(cube->minFilter, GL_NEAREST);
     EXPECT_EQ(cube->magFilter, GL_NEAREST);

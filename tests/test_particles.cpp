@@ -9,6 +9,8 @@
 #include "effects/particles.h"
 #include <vorn/math/random.h>
 #include "support/effect_show.h"
+#include "support/problem_capture.h"
+#include "effects/published.h"
 
 #include <vorn/base/memorymanager.h>
 #include <vorn/func/stream.h>
@@ -381,12 +383,15 @@ protected:
         CScript script(std::string("testvalue {\n  name ") + name + "\n}\n");
         return demo.CreateEffect("testvalue", script.First());
     }
+    // Publishes what a "bones" effect does: the posed instance as an
+    // object, its transform as a matrix and that transform's motion as a
+    // vector; and the animation that names the joints.
     void PublishRig(bool withTransforms = true) {
         CEffect* rig = Publisher("rig");
-        rig->SetValue("skelinst", CVariant(static_cast<void*>(&instance)));
-        if (withTransforms) rig->SetValue("bonestrans", CVariant(static_cast<void*>(&transform)));
-        rig->SetValue("velocity", CVariant(static_cast<void*>(&velocity)));
-        Publisher("walk")->SetValue("", CVariant(static_cast<void*>(&anim)));
+        rig->SetValue("skelinst", PublishedObject(&instance));
+        if (withTransforms) rig->SetValue("bonestrans", CVariant(transform));
+        rig->SetValue("velocity", CVariant(velocity));
+        Publisher("walk")->SetValue("", PublishedObject(&anim));
     }
     CParticle EmitFrom(const char* joint, const char* bones = "rig", const char* animseq = "walk") {
         CJointEmitter emitter;
@@ -461,18 +466,42 @@ TEST_F(JointEmitterTest, AJointBeyondThePoseIsNotRead) {
     EXPECT_FLOAT_EQ(p.position.x, -1);
 }
 
-TEST_F(JointEmitterTest, ValuesThatAreNoPointersCountAsMissing) {
+TEST_F(JointEmitterTest, AFullRigIsFoundWithEveryValue) {
+    PublishRig();
+    CJointEmitter emitter;
+    CScript script("jointemitter {\n  joint hand\n  bones rig\n  animseq walk\n}\n");
+    emitter.Init(script.First(), demo);
+    EXPECT_EQ(emitter.skeletonInstance, &instance);
+    EXPECT_TRUE(emitter.hasBoneTransforms);
+    EXPECT_TRUE(emitter.hasJointVelocity);
+    EXPECT_EQ(emitter.jointIndex, 2);
+}
+
+// Values of the wrong kind count as missing; the instance and the animation
+// (objects another effect must publish) are each reported once, at the line
+// of their key.
+TEST_F(JointEmitterTest, ValuesOfTheWrongKindCountAsMissingAndObjectsAreReported) {
     CEffect* rig = Publisher("rig");
     rig->SetValue("skelinst", CVariant(3.0f));
-    rig->SetValue("bonestrans", CVariant(CMatrix4()));
-    Publisher("walk")->SetValue("", CVariant("walk"));
+    rig->SetValue("bonestrans", PublishedObject(&instance));
+    rig->SetValue("velocity", CVariant(transform));
+    Publisher("walk")->SetValue("", PublishedObject(&instance));
+    CProblemCapture problems;
     CJointEmitter emitter;
     CScript script("jointemitter {\n  joint hand\n  bones rig\n  animseq walk\n}\n");
     emitter.Init(script.First(), demo);
     EXPECT_EQ(emitter.skeletonInstance, nullptr);
-    EXPECT_EQ(emitter.boneTransforms, nullptr);
-    EXPECT_EQ(emitter.jointVelocities, nullptr);
+    EXPECT_FALSE(emitter.hasBoneTransforms);
+    EXPECT_FALSE(emitter.hasJointVelocity);
     EXPECT_EQ(emitter.jointIndex, -1);
+    std::vector<CProblemCapture::CEntry> found = problems.Entries();
+    ASSERT_EQ(found.size(), 2u) << problems.Text();
+    EXPECT_EQ(found[0].line, 3);
+    EXPECT_NE(found[0].message.find("bones 'rig.skelinst' is a float value"), std::string::npos) << found[0].message;
+    EXPECT_NE(found[0].message.find("not a posed skeleton"), std::string::npos) << found[0].message;
+    EXPECT_EQ(found[1].line, 4);
+    EXPECT_NE(found[1].message.find("animseq 'walk' is a posed skeleton"), std::string::npos) << found[1].message;
+    EXPECT_NE(found[1].message.find("not an MD5 animation"), std::string::npos) << found[1].message;
 }
 
 } // namespace

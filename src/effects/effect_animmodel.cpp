@@ -4,11 +4,11 @@
 // the vertex normals as short lines (black at the vertex, red at the tip).
 // The pose is the layers' animations evaluated on the mesh's skeleton under
 // a root matrix of rotation (in turns) and scale.
-// Depends on: effect base, MD5 layers and skinning helpers, object
-// references, model, MD5 mesh and skeleton, device (state), GLEW.
+// Depends on: effect base, MD5 layers and skinning helpers, published
+// objects, model, MD5 mesh and skeleton, device (state), GLEW.
 #include "timeline/effect.h"
 #include "effects/effect_md5layers.h"
-#include "effects/effect_object_refs.h"
+#include "effects/published.h"
 #include "effects/effect_registry.h"
 
 #include "timeline/demosystem.h"
@@ -33,8 +33,8 @@ public:
         node.GetVec3("rotation", m_rotation, CVector3(0, 0, 0));
         m_rotation = m_rotation * kTurn;
         m_layers.Read(*this, node);
-        Prepare();
-        SetValue("", CVariant(static_cast<void*>(&m_model)));
+        Prepare(KeyLine(node, "mesh"));
+        SetValue("", PublishedObject(&m_model));
     }
 
     void Update(float t, float a) override {
@@ -69,14 +69,14 @@ public:
     }
 
 private:
-    void Prepare() {
+    // line: the script line of the "mesh" key. The skeleton is looked for
+    // only beside a mesh found, so that a bad name is reported once.
+    void Prepare(int line) {
         if (m_meshName.IsEmpty()) return;
         String meshPath = String::Formatted("%s.md5mesh", m_meshName.CStr());
         String skeletonPath = String::Formatted("%s.skeleton", m_meshName.CStr());
-        bool warned = false;
-        m_mesh = static_cast<const CMD5Mesh*>(ResolvePublished(*this, "mesh", meshPath, kPublishedMD5Mesh, "ANIMMODEL", warned));
-        m_skeleton = static_cast<const CSkeleton*>(
-            ResolvePublished(*this, "mesh", skeletonPath, kPublishedSkeleton, "ANIMMODEL", warned));
+        m_mesh = FindPublished<const CMD5Mesh>(*this, "mesh", meshPath, line, "ANIMMODEL");
+        if (m_mesh) m_skeleton = FindPublished<const CSkeleton>(*this, "mesh", skeletonPath, line, "ANIMMODEL");
         if (!m_mesh || !m_skeleton) {
             m_mesh = nullptr;
             m_skeleton = nullptr;
@@ -137,6 +137,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_animmodel() {
-    NVorn::Register("CEffect_AnimModel", "animmodel", VORN_CLASS_FACTORY(CEffect_AnimModel));
-}
+NVorn::CRegistered* NewEffect_AnimModel() { return VORN_NEW(CEffect_AnimModel); }

@@ -13,6 +13,7 @@
 #include "gfx/ogldevice.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 
 #include <GL/glew.h>
@@ -166,4 +167,4 @@ const char* const CEffect_Beam::kFadePath = "data/textures/fade.tga";
 
 } // namespace
 
-void RegisterEffect_beam() { NVorn::Register("CEffect_Beam", "beam", VORN_CLASS_FACTORY(CEffect_Beam)); }
+NVorn::CRegistered* NewEffect_Beam() { return VORN_NEW(CEffect_Beam); }

@@ -13,6 +13,7 @@
 #include "gfx/ogldevice.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/image.h>
 
@@ -188,4 +189,4 @@ const char* const CEffect_Bloom::kPrePath = "data/shaders/bloom_pre.glsl";
 
 } // namespace
 
-void RegisterEffect_bloom() { NVorn::Register("CEffect_Bloom", "bloom", VORN_CLASS_FACTORY(CEffect_Bloom)); }
+NVorn::CRegistered* NewEffect_Bloom() { return VORN_NEW(CEffect_Bloom); }

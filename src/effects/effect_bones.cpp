@@ -1,31 +1,20 @@
-// effect_bones.cpp - "shadermesh" and "bones": an MD5 mesh skinned on the
-// graphics card. The shadermesh (passive) splits the mesh into joint-usage
-// groups of at most 8 joints (cached in "data/robot/<mesh>_Usage.bin"),
-// rewrites each vertex's first four weights to the slots of their joints and
-// keeps them in weight streams and one interleaved vertex buffer with the
-// bind-pose normals; it publishes itself. "bones" evaluates its layers on the
-// mesh's skeleton every frame, publishes the instance ("skelinst"), the
-// transform it is drawn with ("bonestrans") and that transform's motion
-// ("velocity"), and draws the shadermesh with a cube map on unit 0.
-//
-// Interleaved vertex (96 bytes): PosWeight0..3 (joint-space position and
-// bias; zeros for a missing weight), Joints (slot of each weight, 0 when
-// missing), Normal (x, y, z, 0).
-// Depends on: effect base, MD5 layers and skinning helpers, object
-// references, joint usage, MD5 mesh and skeleton, device (programs, vertex
-// buffers, textures, state), GLEW, log.
-#include "effects/effect_bones.h"
-
+// effect_bones.cpp - "bones": a skeleton instance posed every frame from
+// its animation layers and drawn through a shadermesh with a cube map on
+// unit 0. It publishes the posed instance ("skelinst", a published object),
+// the transform it is drawn with ("bonestrans", a matrix value) and that
+// transform's motion per frame ("velocity", a 3-vector value): a particle
+// joint emitter reads all three.
+// Depends on: effect base, MD5 layers, published objects, shadermesh, MD5
+// skeleton, device (textures, state), GLEW.
 #include "timeline/effect.h"
 #include "effects/effect_gl.h"
 #include "effects/effect_md5layers.h"
-#include "effects/effect_object_refs.h"
+#include "effects/effect_shadermesh.h"
+#include "effects/published.h"
 #include "effects/effect_registry.h"
 #include "effects/effect_texture.h"
 
 #include "timeline/demosystem.h"
-#include "formats/md5meshusage.h"
-#include "effects/md5meshusage_draw.h"
 #include "gfx/ogldevice.h"
 
 #include <vorn/base/log.h>
@@ -39,171 +28,6 @@
 using NVorn::String;
 
 namespace {
-
-int g_arrayPath = -1;
-
-// Joints a group may use: the matrix arrays of the skinning program.
-const int kJointsPerGroup = 8;
-const int kWeightStreams = 4;
-
-struct CSkinVertex {
-    float posWeight[kWeightStreams][4];
-    float joints[kWeightStreams];
-    float normal[4];
-};
-static_assert(sizeof(CSkinVertex) == 96, "the program reads 96-byte vertices");
-
-class CEffect_ShaderMesh : public CEffect {
-public:
-    ~CEffect_ShaderMesh() override {
-        g_device->DestroyVertexBuffer(m_buffer);
-    }
-
-    void Init(CContainer& node) override {
-        CEffect::Init(node);
-        node.GetString("mesh", m_meshName, "");
-        String shader;
-        node.GetString("shader", shader, "");
-        bool warned = false;
-        String meshPath = String::Formatted("%s.md5mesh", m_meshName.CStr());
-        if (!m_meshName.IsEmpty())
-            m_mesh = static_cast<const CMD5Mesh*>(ResolvePublished(*this, "mesh", meshPath, kPublishedMD5Mesh, "ANIMMODEL", warned));
-        warned = false;
-        m_program = static_cast<CProgram*>(ResolvePublished(*this, "shader", shader, kPublishedProgram, "ANIMMODEL", warned));
-        if (m_mesh && m_program && HaveGLContext()) Prepare();
-        SetValue("", CVariant(static_cast<void*>(this)));
-        MakePassive(*this);
-    }
-
-    // Draws the mesh posed by instance with the program current; the caller
-    // set the matrices and textures.
-    void Draw(const CSkeletonInstance& instance) {
-        if (!m_ready) return;
-        glEnable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        g_device->UseProgram(m_program);
-        bool clientArrays = g_arrayPath == 1;
-        if (g_arrayPath < 0) {
-            const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
-            clientArrays = vendor && !strncmp(vendor, "ATI", 3);
-        }
-        if (clientArrays) BindClientArrays();
-        else BindVertexBuffer();
-        DrawJointUsage(m_usage, instance);
-        g_device->ResetArrays();
-    }
-
-private:
-    void Prepare() {
-        const CMD5Mesh& mesh = *m_mesh;
-        String usagePath = String::Formatted("data/robot/%s_Usage.bin", m_meshName.CStr());
-        // The cache is keyed by name only: one that does not fit the mesh is rebuilt.
-        if (!m_usage.Load(usagePath) || m_usage.GetIndexCount() != mesh.m_indices.Count() || !m_usage.Matches(mesh)) {
-            NVorn::LogF("Making joint usage for %s\n", m_meshName.CStr());
-            m_usage.Build(mesh, kJointsPerGroup);
-            m_usage.Save(usagePath);
-        }
-        GLhandleARB handle = m_program->handle;
-        for (int d = 0; d < kWeightStreams; ++d) {
-            m_posWeightLocation[d] = glGetAttribLocationARB(handle, String::Formatted("PosWeight%d", d));
-            m_jointLocation[d] = glGetAttribLocationARB(handle, String::Formatted("Joint%d", d));
-        }
-        FillWeightStreams();
-        NVorn::CDynamicArray<CVector3> positions, normals;
-        ComputeBindPose(mesh, positions);
-        ComputeVertexNormals(positions, mesh.m_indices, normals);
-        int count = mesh.m_vertices.Count();
-        CSkinVertex* vertices = VORN_ALLOC_ARRAY(CSkinVertex, count > 0 ? count : 1);
-        for (int v = 0; v < count; ++v) {
-            CSkinVertex& out = vertices[v];
-            for (int d = 0; d < kWeightStreams; ++d) {
-                const CVector4& pw = m_posWeight[d][v];
-                out.posWeight[d][0] = pw.x;
-                out.posWeight[d][1] = pw.y;
-                out.posWeight[d][2] = pw.z;
-                out.posWeight[d][3] = pw.w;
-                out.joints[d] = m_present[d][v] ? m_joint[d][v] : 0.0f;
-            }
-            out.normal[0] = normals[v].x;
-            out.normal[1] = normals[v].y;
-            out.normal[2] = normals[v].z;
-            out.normal[3] = 0;
-        }
-        m_buffer = g_device->CreateVertexBuffer(vertices, count * static_cast<int>(sizeof(CSkinVertex)));
-        glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-        VORN_FREE(vertices);
-        m_ready = m_buffer != nullptr;
-    }
-
-    // Stream d holds each vertex's weight d (position and bias, the joint as
-    // a float, a present flag); weights beyond the fourth are not drawn.
-    // Joint ids become slot indices.
-    void FillWeightStreams() {
-        const CMD5Mesh& mesh = *m_mesh;
-        int count = mesh.m_vertices.Count();
-        for (int d = 0; d < kWeightStreams; ++d) {
-            m_posWeight[d].SetCount(count, CVector4(0, 0, 0, 0));
-            m_joint[d].SetCount(count, 0.0f);
-            m_present[d].SetCount(count, 0);
-        }
-        for (int v = 0; v < count; ++v) {
-            const CMD5Vertex& vertex = mesh.m_vertices[v];
-            for (int d = 0; d < kWeightStreams && d < vertex.weightCount; ++d) {
-                int w = vertex.firstWeight + d;
-                if (w < 0 || w >= mesh.m_weights.Count()) break;
-                const CMD5Weight& weight = mesh.m_weights[w];
-                m_posWeight[d][v] = CVector4(weight.position.x, weight.position.y, weight.position.z, weight.bias);
-                m_joint[d][v] = static_cast<float>(weight.joint);
-                m_present[d][v] = 1;
-            }
-        }
-        for (int d = 0; d < kWeightStreams; ++d) m_usage.RemapJoints(m_joint[d].Data(), m_present[d].Data(), count);
-        m_usage.CheckSlots();
-    }
-
-    void BindVertexBuffer() {
-        static const char* const kPosWeight[kWeightStreams] = {"PosWeight0", "PosWeight1", "PosWeight2", "PosWeight3"};
-        const int stride = static_cast<int>(sizeof(CSkinVertex));
-        for (int d = 0; d < kWeightStreams; ++d)
-            g_device->SetVertexAttribute(kPosWeight[d], m_buffer, 4, GL_FLOAT, false, stride,
-                                         reinterpret_cast<const void*>(static_cast<intptr_t>(16 * d)));
-        g_device->SetVertexAttribute("Joints", m_buffer, 4, GL_FLOAT, false, stride, reinterpret_cast<const void*>(64));
-        g_device->SetVertexAttribute("Normal", m_buffer, 4, GL_FLOAT, false, stride, reinterpret_cast<const void*>(80));
-        // A compatibility context draws only while attribute 0 or the vertex
-        // array is fed; the linker need not have put a weight stream at 0.
-        glBindBufferARB(GL_ARRAY_BUFFER_ARB, m_buffer->name);
-        glVertexPointer(4, GL_FLOAT, stride, nullptr);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-    }
-
-    void BindClientArrays() {
-        for (int d = 0; d < kWeightStreams; ++d) {
-            if (m_posWeightLocation[d] >= 0) {
-                glVertexAttribPointerARB(m_posWeightLocation[d], 4, GL_FLOAT, GL_FALSE, 0, m_posWeight[d].Data());
-                glEnableVertexAttribArrayARB(m_posWeightLocation[d]);
-            }
-            if (m_jointLocation[d] >= 0) {
-                glVertexAttribPointerARB(m_jointLocation[d], 1, GL_FLOAT, GL_FALSE, 0, m_joint[d].Data());
-                glEnableVertexAttribArrayARB(m_jointLocation[d]);
-            }
-        }
-        glVertexPointer(4, GL_FLOAT, 0, m_posWeight[0].Data());
-        glEnableClientState(GL_VERTEX_ARRAY);
-    }
-
-    String m_meshName;
-    const CMD5Mesh* m_mesh = nullptr;
-    CProgram* m_program = nullptr;
-    CJointUsage m_usage;
-    NVorn::CDynamicArray<CVector4> m_posWeight[kWeightStreams];
-    NVorn::CDynamicArray<float> m_joint[kWeightStreams]; // slot indices after remapping
-    NVorn::CDynamicArray<int> m_present[kWeightStreams];
-    GLint m_posWeightLocation[kWeightStreams] = {-1, -1, -1, -1};
-    GLint m_jointLocation[kWeightStreams] = {-1, -1, -1, -1};
-    CVertexBuffer* m_buffer = nullptr;
-    bool m_ready = false;
-};
 
 class CEffect_Bones : public CEffect {
 public:
@@ -222,17 +46,14 @@ public:
         String mesh, shaderMesh;
         node.GetString("mesh", mesh, "");
         node.GetString("shadermesh", shaderMesh, "");
-        bool warned = false;
         if (!mesh.IsEmpty()) {
-            String skeletonPath = String::Formatted("%s.skeleton", mesh.CStr());
-            m_skeleton = static_cast<const CSkeleton*>(
-                ResolvePublished(*this, "mesh", skeletonPath, kPublishedSkeleton, "ANIMMODEL", warned));
+            m_skeleton = FindPublished<const CSkeleton>(*this, "mesh", String::Formatted("%s.skeleton", mesh.CStr()),
+                                                        KeyLine(node, "mesh"), "ANIMMODEL");
             if (m_skeleton) m_instance.Init(*m_skeleton);
         }
-        warned = false;
-        m_shaderMesh = static_cast<CEffect_ShaderMesh*>(
-            ResolvePublished(*this, "shadermesh", shaderMesh, kPublishedShaderMesh, "ANIMMODEL", warned));
-        SetValue("skelinst", CVariant(static_cast<void*>(&m_instance)));
+        m_shaderMesh =
+            FindPublished<CEffect_ShaderMesh>(*this, "shadermesh", shaderMesh, KeyLine(node, "shadermesh"), "ANIMMODEL");
+        SetValue("skelinst", PublishedObject(&m_instance));
         SetValue("bonestrans", CVariant(m_transform));
         SetValue("velocity", CVariant(m_velocity));
     }
@@ -293,9 +114,4 @@ private:
 
 } // namespace
 
-void SetShaderMeshArrayPath(int path) { g_arrayPath = path < 0 ? -1 : (path > 0 ? 1 : 0); }
-
-void RegisterEffect_bones() {
-    NVorn::Register("CEffect_ShaderMesh", "shadermesh", VORN_CLASS_FACTORY(CEffect_ShaderMesh));
-    NVorn::Register("CEffect_Bones", "bones", VORN_CLASS_FACTORY(CEffect_Bones));
-}
+NVorn::CRegistered* NewEffect_Bones() { return VORN_NEW(CEffect_Bones); }

@@ -8,6 +8,7 @@
 #include "timeline/effect.h"
 
 #include <vorn/base/sys.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 
 #include <GL/glew.h>
@@ -67,6 +68,4 @@ public:
 
 } // namespace
 
-void RegisterEffect_camera() {
-    NVorn::Register("CEffect_Camera", "camera", VORN_CLASS_FACTORY(CEffect_Camera));
-}
+NVorn::CRegistered* NewEffect_Camera() { return VORN_NEW(CEffect_Camera); }

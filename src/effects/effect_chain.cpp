@@ -4,6 +4,7 @@
 // Depends on: effect group, container, class registry.
 #include "effects/effect_group.h"
 
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 
 class CEffect_Chain : public CEffect_Group {
@@ -51,7 +52,5 @@ public:
     }
 };
 
-void RegisterEffect_chain() {
-    NVorn::Register("CEffect_Chain", "chain", VORN_CLASS_FACTORY(CEffect_Chain));
-    NVorn::Register("CEffect_TimedChain", "timedchain", VORN_CLASS_FACTORY(CEffect_TimedChain));
-}
+NVorn::CRegistered* NewEffect_Chain() { return VORN_NEW(CEffect_Chain); }
+NVorn::CRegistered* NewEffect_TimedChain() { return VORN_NEW(CEffect_TimedChain); }

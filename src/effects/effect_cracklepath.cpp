@@ -5,6 +5,7 @@
 // trail set, log.
 #include "timeline/effect.h"
 #include "effects/effect_registry.h"
+#include "effects/published.h"
 
 #include "timeline/demosystem.h"
 #include "formats/lwscene.h"
@@ -12,6 +13,7 @@
 #include "effects/trail_draw.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/string.h>
 
@@ -25,10 +27,7 @@ public:
         CEffect::Init(node);
         String textureName;
         node.GetString("texture", textureName, "");
-        CTexture* texture = nullptr;
-        CVariant value;
-        if (!textureName.IsEmpty() && owner->LookupValue(textureName, value) && value.GetKind() == CVariant::kPointer)
-            texture = static_cast<CTexture*>(value.ToPointer());
+        CTexture* texture = FindPublished<CTexture>(*this, "texture", textureName, KeyLine(node, "texture"));
         CVector4 colour = owner->LookupColor("color", &node, 0, 1, 0, 1);
         // Each line names a scene effect and an object of its scene; lines
         // with fewer values are not read (and a check reports them).
@@ -38,13 +37,16 @@ public:
                 if (line->GetValueCount() < 2) continue;
                 String sceneName = line->GetValue(0).ToString();
                 String objectName = line->GetValue(1).ToString();
-                CVariant scene;
-                if (!owner->LookupValue(String::Formatted("%s.%s", sceneName.CStr(), "sceneobj"), scene) ||
-                    scene.GetKind() != CVariant::kPointer || !scene.ToPointer()) {
-                    NVorn::LogF("ERROR, SCENE MISSING: %s\n", sceneName.CStr());
+                // A name of the wrong kind was reported as such: not again as missing.
+                bool reported = false;
+                const CScene* scene =
+                    FindPublished<const CScene>(*this, "sceneobjects", String::Formatted("%s.%s", sceneName.CStr(), "sceneobj"),
+                                                line->GetLine(), nullptr, &reported);
+                if (!scene) {
+                    if (!reported) NVorn::LogF("ERROR, SCENE MISSING: %s\n", sceneName.CStr());
                     continue;
                 }
-                if (!m_trails.AddPath(*static_cast<const CScene*>(scene.ToPointer()), objectName))
+                if (!m_trails.AddPath(*scene, objectName))
                     NVorn::LogF("[CRACKLEPATH] '%s' (%s:%d): object '%s' of scene '%s' missing or without position "
                                 "keys\n",
                                 name.CStr(), line->GetFile().CStr(), line->GetLine(), objectName.CStr(),
@@ -69,6 +71,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_cracklepath() {
-    NVorn::Register("CEffect_CracklePath", "cracklepath", VORN_CLASS_FACTORY(CEffect_CracklePath));
-}
+NVorn::CRegistered* NewEffect_CracklePath() { return VORN_NEW(CEffect_CracklePath); }

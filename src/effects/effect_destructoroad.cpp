@@ -12,6 +12,7 @@
 // random generator, device (state, client arrays), GLEW.
 #include "timeline/effect.h"
 #include "effects/effect_registry.h"
+#include "effects/published.h"
 
 #include "timeline/demosystem.h"
 #include "formats/lwscene.h"
@@ -19,6 +20,7 @@
 #include <vorn/math/random.h>
 
 #include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/string.h>
 
@@ -164,13 +166,13 @@ public:
             segments = kMaxSegments;
         }
 
-        CVariant value;
-        const CScene* scene = nullptr;
-        if (owner->LookupValue(String::Formatted("%s.sceneobj", sceneName.CStr()), value) &&
-            value.GetKind() == CVariant::kPointer)
-            scene = static_cast<const CScene*>(value.ToPointer());
+        bool reported = false; // a name of the wrong kind, said once
+        const CScene* scene = FindPublished<const CScene>(
+            *this, "sceneobj", String::Formatted("%s.sceneobj", sceneName.CStr()), KeyLine(node, "sceneobj"), nullptr,
+            &reported);
         int object = scene ? scene->FindObject(objectName) : -1;
         if (object < 0) {
+            if (reported) return;
             NVorn::LogF("[DESTRUCTOROAD] '%s' (%s:%d): %s '%s' missing, no road built\n", name.CStr(), sourceFile.CStr(),
                         sourceLine, scene ? "object" : "scene", scene ? objectName.CStr() : sceneName.CStr());
             return;
@@ -325,6 +327,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_destructoroad() {
-    NVorn::Register("CEffect_DestructoRoad", "destructoroad", VORN_CLASS_FACTORY(CEffect_DestructoRoad));
-}
+NVorn::CRegistered* NewEffect_DestructoRoad() { return VORN_NEW(CEffect_DestructoRoad); }

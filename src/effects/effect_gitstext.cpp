@@ -13,6 +13,7 @@
 #include "timeline/effect.h"
 #include "effects/effect_gl.h"
 #include "effects/effect_registry.h"
+#include "effects/published.h"
 
 #include "timeline/demosystem.h"
 #include <vorn/func/growarray.h>
@@ -23,6 +24,7 @@
 
 #include <vorn/base/log.h>
 #include <vorn/base/sys.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/image.h>
 
@@ -418,21 +420,34 @@ public:
             }
         }
 
-        m_ringShader = static_cast<CProgram*>(Pointer(ringShader));
-        m_ringModel = static_cast<CModel*>(Pointer(ringModel));
-        m_texture = static_cast<CTexture*>(Pointer(textureName));
-        m_image = textureName.IsEmpty()
+        // A reference of the wrong kind is reported by the look-up; the
+        // summary below would only repeat it.
+        bool reported = false;
+        m_ringShader = FindPublished<CProgram>(*this, "ringshader", ringShader, KeyLine(node, "ringshader"), nullptr,
+                                               &reported);
+        m_ringModel = FindPublished<CModel>(*this, "ringmodel", ringModel, KeyLine(node, "ringmodel"), nullptr, &reported);
+        // The font's image comes from the same texture effect: a texture
+        // reference already reported wrong is not reported again for it.
+        bool textureReported = false;
+        int textureLine = KeyLine(node, "texture");
+        m_texture = FindPublished<CTexture>(*this, "texture", textureName, textureLine, nullptr, &textureReported);
+        m_image = textureName.IsEmpty() || textureReported
                       ? nullptr
-                      : static_cast<NVorn::CImage*>(Pointer(String::Formatted("%s.image", textureName.CStr())));
+                      : FindPublished<NVorn::CImage>(*this, "texture", String::Formatted("%s.image", textureName.CStr()),
+                                                     textureLine, nullptr, &reported);
+        reported = reported || textureReported;
         m_scene = generatePath.IsEmpty()
                       ? nullptr
-                      : static_cast<CScene*>(Pointer(String::Formatted("%s.%s", generatePath.CStr(), "sceneobj")));
+                      : FindPublished<CScene>(*this, "generatepath",
+                                              String::Formatted("%s.%s", generatePath.CStr(), "sceneobj"),
+                                              KeyLine(node, "generatepath"), nullptr, &reported);
 
         const char* missing = !m_scene ? "scene" : !text ? "\"text\" block" : !m_image ? "font image"
                             : !m_texture ? "font texture" : !m_ringModel ? "ring model" : nullptr;
         // Tools build the tree without a display: no texture can exist there.
         if (missing && !m_texture && m_image && m_scene && text && !HaveGLContext()) return;
         if (missing) {
+            if (reported) return;
             NVorn::LogF("[GITSTEXT] '%s' (%s:%d): %s missing, no greets placed\n", name.CStr(), sourceFile.CStr(),
                         sourceLine, missing);
             return;
@@ -467,13 +482,6 @@ public:
     }
 
 private:
-    void* Pointer(const String& path) const {
-        if (path.IsEmpty()) return nullptr;
-        CVariant value;
-        if (!owner->LookupValue(path, value) || value.GetKind() != CVariant::kPointer) return nullptr;
-        return value.ToPointer();
-    }
-
     // Start times spread the letters evenly over the path's key time.
     void PlaceGreets() {
         int total = 0;
@@ -553,4 +561,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_gitstext() { NVorn::Register("CEffect_GitsText", "gitstext", VORN_CLASS_FACTORY(CEffect_GitsText)); }
+NVorn::CRegistered* NewEffect_GitsText() { return VORN_NEW(CEffect_GitsText); }

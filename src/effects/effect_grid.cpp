@@ -6,6 +6,7 @@
 
 #include "gfx/ogldevice.h"
 
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 
 namespace {
@@ -20,4 +21,4 @@ public:
 
 } // namespace
 
-void RegisterEffect_grid() { NVorn::Register("CEffect_Grid", "grid", VORN_CLASS_FACTORY(CEffect_Grid)); }
+NVorn::CRegistered* NewEffect_Grid() { return VORN_NEW(CEffect_Grid); }

@@ -6,6 +6,7 @@
 #include "timeline/demosystem.h"
 #include <vorn/func/growarray.h>
 
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 
 void CEffect_Group::Init(CContainer& node) {
@@ -63,4 +64,4 @@ void CEffect_Group::PrintInfo(float& y, int x) {
     for (int i = 0; i < m_active.Count(); ++i) m_active[i]->PrintInfo(y, x + 32);
 }
 
-void RegisterEffect_group() { NVorn::Register("CEffect_Group", "group", VORN_CLASS_FACTORY(CEffect_Group)); }
+NVorn::CRegistered* NewEffect_Group() { return VORN_NEW(CEffect_Group); }

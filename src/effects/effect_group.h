@@ -24,4 +24,3 @@ protected:
     NVorn::CDynamicArray<CEffect*> m_active;    // rebuilt every Update
 };
 
-void RegisterEffect_group();

@@ -6,6 +6,7 @@
 #include "timeline/demosystem.h"
 #include "timeline/effect.h"
 
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 
 namespace {
@@ -31,6 +32,4 @@ public:
 
 } // namespace
 
-void RegisterEffect_light() {
-    NVorn::Register("CEffect_Light", "light", VORN_CLASS_FACTORY(CEffect_Light));
-}
+NVorn::CRegistered* NewEffect_Light() { return VORN_NEW(CEffect_Light); }

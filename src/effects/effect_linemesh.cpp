@@ -13,6 +13,7 @@
 #include <vorn/math/random.h>
 
 #include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/string.h>
 
@@ -155,6 +156,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_linemesh() {
-    NVorn::Register("CEffect_LineMesh", "linemesh", VORN_CLASS_FACTORY(CEffect_LineMesh));
-}
+NVorn::CRegistered* NewEffect_LineMesh() { return VORN_NEW(CEffect_LineMesh); }

@@ -9,8 +9,10 @@
 #include "effects/effect_texture.h"
 
 #include "formats/md5skeleton.h"
+#include "effects/published.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/filestream.h>
 
@@ -32,7 +34,7 @@ public:
         NVorn::LogF("Move Length: (%f %f %f)\n", position.x, position.y, position.z);
         Shift();
         if (m_flags.Contains("ONCE")) m_anim.m_playMode = CMD5Anim::ModeOnce;
-        SetValue("", CVariant(static_cast<void*>(&m_anim)));
+        SetValue("", PublishedObject(&m_anim));
         MakePassive(*this);
     }
 
@@ -63,4 +65,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_md5anim() { NVorn::Register("CEffect_MD5Anim", "md5anim", VORN_CLASS_FACTORY(CEffect_MD5Anim)); }
+NVorn::CRegistered* NewEffect_MD5Anim() { return VORN_NEW(CEffect_MD5Anim); }

@@ -1,6 +1,6 @@
 // effect_md5layers.cpp - animation layers of the skeletal effects, their root
 // matrix, and bind-pose positions and normals of an MD5 mesh.
-// Depends on: container (located errors), effect values, object references,
+// Depends on: container (located errors), effect values, published objects,
 // MD5 mesh and skeleton, log.
 #include "effects/effect_md5layers.h"
 
@@ -55,9 +55,10 @@ void CAnimLayers::Read(CEffect& reader, CContainer& node) {
         }
         CSource source;
         source.key = key;
-        source.animation.Set(key, line->GetValue(1).ToString(), kPublishedAnimation);
+        source.animation.Set(key, line->GetValue(1).ToString(), line->GetLine(), "ANIMMODEL");
         ReadNumberOrPath(reader, *line, 2, "time", source.time, source.timePath);
         ReadNumberOrPath(reader, *line, 3, "weight", source.weight, source.weightPath);
+        source.animation.CheckKind<const CMD5Anim>(reader);
         m_sources.Add(source);
     }
     m_records.Resize(m_sources.Count());
@@ -69,7 +70,7 @@ int CAnimLayers::Resolve(CEffect& reader) {
     for (int i = 0; i < m_sources.Count(); ++i) {
         CSource& s = m_sources[i];
         CAnimLayer layer;
-        layer.anim = static_cast<const CMD5Anim*>(s.animation.Resolve(reader, "ANIMMODEL"));
+        layer.anim = s.animation.Find<const CMD5Anim>(reader);
         layer.weight = s.weightPath.IsEmpty() ? s.weight : LookupNumber(reader, s.key, s.weightPath);
         layer.time = s.timePath.IsEmpty() ? s.time : LookupNumber(reader, s.key, s.timePath);
         layer.startJoint = 0;

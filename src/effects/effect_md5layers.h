@@ -3,12 +3,12 @@
 // of an animation reference, a time and a weight, each time and weight a
 // number or a value path read every frame), the root matrix from a scale and
 // a rotation, and the bind-pose positions and vertex normals of an MD5 mesh.
-// Depends on: effect base, container, object references, MD5 mesh and
+// Depends on: effect base, container, published objects, MD5 mesh and
 // skeleton, vecmath.
 #pragma once
 
 #include "timeline/effect.h"
-#include "effects/effect_object_refs.h"
+#include "effects/published.h"
 #include "formats/md5mesh.h"
 #include "formats/md5skeleton.h"
 
@@ -40,7 +40,7 @@ public:
 private:
     struct CSource {
         NVorn::String key; // "layer%d", for messages
-        CObjectRef animation;
+        CPublishedRef animation;
         NVorn::String timePath; // empty when a number was given
         float time = 0;
         NVorn::String weightPath; // empty when a number was given

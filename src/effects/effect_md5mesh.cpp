@@ -11,8 +11,10 @@
 
 #include "formats/md5mesh.h"
 #include "formats/md5skeleton.h"
+#include "effects/published.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/filestream.h>
 
@@ -28,8 +30,8 @@ public:
         node.GetString("binarymeshfile", m_binaryFile, "");
         if (!ReadBinary() && !m_meshFile.IsEmpty()) ReadText();
         m_skeleton.Build(m_mesh);
-        SetValue("md5mesh", CVariant(static_cast<void*>(&m_mesh)));
-        SetValue("skeleton", CVariant(static_cast<void*>(&m_skeleton)));
+        SetValue("md5mesh", PublishedObject(&m_mesh));
+        SetValue("skeleton", PublishedObject(&m_skeleton));
         MakePassive(*this);
     }
 
@@ -72,4 +74,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_md5mesh() { NVorn::Register("CEffect_MD5Mesh", "md5mesh", VORN_CLASS_FACTORY(CEffect_MD5Mesh)); }
+NVorn::CRegistered* NewEffect_MD5Mesh() { return VORN_NEW(CEffect_MD5Mesh); }

@@ -18,6 +18,7 @@
 
 #include <vorn/base/log.h>
 #include <vorn/base/sys.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 
 #include <GL/glew.h>
@@ -222,6 +223,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_metaballs() {
-    NVorn::Register("CEffect_MetaBalls", "metaballs", VORN_CLASS_FACTORY(CEffect_MetaBalls));
-}
+NVorn::CRegistered* NewEffect_MetaBalls() { return VORN_NEW(CEffect_MetaBalls); }

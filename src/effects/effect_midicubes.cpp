@@ -6,7 +6,9 @@
 // the "colors" list.
 // Depends on: the midisync effect, demo system (value look-ups), scene,
 // model, random generator, device (state), GLEW.
-#include "effects/effect_midisync.h"
+#include "effects/effect_midicubes.h"
+#include "effects/effect_registry.h"
+#include "effects/published.h"
 
 #include "timeline/demosystem.h"
 #include "formats/lwscene.h"
@@ -15,6 +17,8 @@
 #include <vorn/math/random.h>
 
 #include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
+#include <vorn/func/classregistry.h>
 #include <vorn/base/sys.h>
 
 #include <GL/glew.h>
@@ -28,23 +32,6 @@ const int kColouredMesh = 2;
 // Kick: full height (5 x strength) 1/30 s after the note.
 const float kKickRate = 30.0f;
 const float kKickHeight = 5.0f;
-
-// The pointer published under path by an effect of one of the given kinds
-// (so that it is known to be what the caller casts it to); null otherwise.
-void* LookupTypedPointer(const CDemoSystem& demo, const char* path, const char* const* keywords, int count) {
-    CVariant value;
-    if (!demo.LookupValue(path, value) || value.GetKind() != CVariant::kPointer || !value.ToPointer()) return nullptr;
-    int dot = 0;
-    while (path[dot] && path[dot] != '.') ++dot;
-    NVorn::String effectName;
-    effectName.Assign(path, dot);
-    int index = demo.FindEffect(effectName);
-    if (index < 0) return nullptr;
-    const char* keyword = demo.GetEffects()[index]->GetKeyword();
-    for (int i = 0; i < count; ++i)
-        if (NVorn::StrCompare(keyword, keywords[i]) == 0) return value.ToPointer();
-    return nullptr;
-}
 
 } // namespace
 
@@ -65,16 +52,13 @@ void CEffect_MidiCubes::Init(CContainer& node) {
     node.GetFloat("timeshift", m_timeShift, 0.0f);
     ReadColors(node);
 
-    // The midisync effect publishes itself; only a pointer that is one of
-    // the show's midisync effects is taken.
-    CVariant value;
-    if (owner && !m_midiName.IsEmpty() && owner->LookupValue(m_midiName, value) && value.GetKind() == CVariant::kPointer) {
-        for (CEffect* effect : owner->GetEffects()) {
-            CEffect_MidiSync* sync = dynamic_cast<CEffect_MidiSync*>(effect);
-            if (sync && static_cast<void*>(sync) == value.ToPointer()) m_midiSync = sync;
-        }
-    }
+    // The midisync effect publishes itself once it read its file.
+    // A reference of the wrong kind is reported by the look-up, not again here.
+    bool reported = false;
+    m_midiSync =
+        FindPublished<CEffect_MidiSync>(*this, "midisync", m_midiName, KeyLine(node, "midisync"), nullptr, &reported);
     if (!m_midiSync) {
+        if (reported) return;
         NVorn::LogF("[MIDI] %s:%d: midicubes '%s': \"midisync\" '%s' names no midisync effect that read its file\n",
                     sourceFile.CStr(), sourceLine, name.CStr(), m_midiName.CStr());
         return;
@@ -92,7 +76,8 @@ void CEffect_MidiCubes::Init(CContainer& node) {
         cube.level = notes[i].level;
         m_cubes.Add(cube);
     }
-    PlaceCubes(sceneName, pathName, modelPath, windowStart, windowEnd, cubeScale);
+    PlaceCubes(sceneName, pathName, modelPath, windowStart, windowEnd, cubeScale, KeyLine(node, "arrayscene"),
+               KeyLine(node, "cubemodel"));
 }
 
 // Each line of the "colors" block is one 4-vector colour; other lines are
@@ -116,19 +101,20 @@ void CEffect_MidiCubes::ReadColors(CContainer& node) {
 // final position, one unit of window time per k units of distance, so the
 // whole window spans the whole line.
 void CEffect_MidiCubes::PlaceCubes(const NVorn::String& sceneName, const NVorn::String& pathName,
-                                   const NVorn::String& modelPath, float windowStart, float windowEnd, float cubeScale) {
-    static const char* const kSceneKinds[] = {"scene"};
-    static const char* const kModelKinds[] = {"model", "animmodel"};
+                                   const NVorn::String& modelPath, float windowStart, float windowEnd, float cubeScale,
+                                   int sceneLine, int modelLine) {
     NVorn::String scenePath = NVorn::String::Formatted("%s.%s", sceneName.CStr(), "sceneobj");
-    CScene* scene = static_cast<CScene*>(LookupTypedPointer(*owner, scenePath, kSceneKinds, 1));
+    bool reported = false;
+    CScene* scene = FindPublished<CScene>(*this, "arrayscene", scenePath, sceneLine, nullptr, &reported);
     int object = scene ? scene->FindObject(pathName) : -1;
     if (object < 0) {
+        if (reported) return;
         NVorn::LogF("[MIDI] %s:%d: midicubes '%s': no scene object '%s' in scene '%s'; the cubes are not drawn\n",
                     sourceFile.CStr(), sourceLine, name.CStr(), pathName.CStr(), sceneName.CStr());
         return;
     }
-    CModel* model = static_cast<CModel*>(LookupTypedPointer(*owner, modelPath, kModelKinds, 2));
-    if (!model)
+    CModel* model = FindPublished<CModel>(*this, "cubemodel", modelPath, modelLine, nullptr, &reported);
+    if (!model && !reported)
         NVorn::LogF("[MIDI] %s:%d: midicubes '%s': \"cubemodel\" '%s' names no model; the cubes are not drawn\n",
                     sourceFile.CStr(), sourceLine, name.CStr(), modelPath.CStr());
     CVector3 start = scene->GetObjectMatrix(0.0f, object, false).GetTranslation();
@@ -232,3 +218,5 @@ void CEffect_MidiCubes::Render(float, float) {
     }
     g_device->ResetArrays();
 }
+
+NVorn::CRegistered* NewEffect_MidiCubes() { return VORN_NEW(CEffect_MidiCubes); }

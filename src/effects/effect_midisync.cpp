@@ -1,12 +1,14 @@
 // effect_midisync.cpp - "midisync": the note-ons of a MIDI file of the
 // soundtrack, published as the effect itself and, each frame, as the number
-// of the latest note reached. Also registers the module's two classes.
+// of the latest note reached.
 // Depends on: effect base, MIDI file reader, class registry, log.
 #include "effects/effect_midisync.h"
 
 #include "effects/effect_registry.h"
+#include "effects/published.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/string.h>
 
@@ -18,7 +20,7 @@ void CEffect_MidiSync::Init(CContainer& node) {
     NVorn::String path = NVorn::String::Formatted("data/%s", file.CStr());
     if (!LoadMidiFile(path, m_notes)) return;
     m_cursor = 0;
-    SetValue("", CVariant(static_cast<void*>(this)));
+    SetValue("", PublishedObject(this));
 }
 
 // The note published is the last one whose time lies before localtime, or
@@ -33,7 +35,4 @@ void CEffect_MidiSync::Update(float t, float) {
     SetValue("note", CVariant(note));
 }
 
-void RegisterEffect_midisync() {
-    NVorn::Register("CEffect_MidiSync", "midisync", VORN_CLASS_FACTORY(CEffect_MidiSync));
-    NVorn::Register("CEffect_MidiCubes", "midicubes", VORN_CLASS_FACTORY(CEffect_MidiCubes));
-}
+NVorn::CRegistered* NewEffect_MidiSync() { return VORN_NEW(CEffect_MidiSync); }

@@ -12,8 +12,10 @@
 #include "timeline/demosystem.h"
 #include "formats/model.h"
 #include "effects/model_material.h"
+#include "effects/published.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 
 using NVorn::String;
@@ -40,7 +42,7 @@ public:
                 }
             }
         }
-        SetValue("", CVariant(static_cast<void*>(&m_model)));
+        SetValue("", PublishedObject(&m_model));
         MakePassive(*this);
     }
 
@@ -69,4 +71,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_model() { NVorn::Register("CEffect_Model", "model", VORN_CLASS_FACTORY(CEffect_Model)); }
+NVorn::CRegistered* NewEffect_Model() { return VORN_NEW(CEffect_Model); }

@@ -14,8 +14,10 @@
 #include "gfx/ogldevice.h"
 #include <vorn/math/random.h>
 #include "sound/sound.h"
+#include "effects/published.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/image.h>
 
@@ -84,7 +86,7 @@ public:
                 m_target->magFilter = GL_NEAREST;
             }
         }
-        SetValue("", CVariant(static_cast<void*>(m_target)));
+        SetValue("", PublishedObject(m_target));
     }
 
     void Render(float t, float) override {
@@ -265,4 +267,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_monitor() { NVorn::Register("CEffect_Monitor", "monitor", VORN_CLASS_FACTORY(CEffect_Monitor)); }
+NVorn::CRegistered* NewEffect_Monitor() { return VORN_NEW(CEffect_Monitor); }

@@ -9,6 +9,7 @@
 #include "effects/effect_registry.h"
 #include "gfx/ogldevice.h"
 
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/image.h>
 
@@ -81,6 +82,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_motionblur() {
-    NVorn::Register("CEffect_MotionBlur", "motionblur", VORN_CLASS_FACTORY(CEffect_MotionBlur));
-}
+NVorn::CRegistered* NewEffect_MotionBlur() { return VORN_NEW(CEffect_MotionBlur); }

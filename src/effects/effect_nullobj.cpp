@@ -7,6 +7,7 @@
 #include "timeline/effect.h"
 #include "gfx/ogldevice.h"
 
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 
 namespace {
@@ -29,6 +30,4 @@ public:
 
 } // namespace
 
-void RegisterEffect_nullobj() {
-    NVorn::Register("CEffect_NullObj", "nullobj", VORN_CLASS_FACTORY(CEffect_NullObj));
-}
+NVorn::CRegistered* NewEffect_NullObj() { return VORN_NEW(CEffect_NullObj); }

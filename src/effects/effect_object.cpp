@@ -3,10 +3,10 @@
 // with its material: colour, blending, depth writes, texture on unit 0 and
 // GLSL program, whose "light" uniform gets the light's position and range and
 // "intensity" a published number.
-// Depends on: effect base, demo system (value look-ups), object references,
+// Depends on: effect base, demo system (value look-ups), published objects,
 // effect values, model, device (state, textures, programs), GLEW.
 #include "timeline/effect.h"
-#include "effects/effect_object_refs.h"
+#include "effects/published.h"
 #include "effects/effect_registry.h"
 #include "effects/effect_values.h"
 
@@ -15,6 +15,7 @@
 #include "effects/model_draw.h"
 #include "gfx/ogldevice.h"
 
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 
 #include <GL/glew.h>
@@ -30,7 +31,8 @@ public:
         node.GetString("transform", m_transformPath, "");
         String model;
         node.GetString("model", model, "");
-        m_model.Set("model", model, kPublishedModel);
+        m_model.Set("model", model, KeyLine(node, "model"), "OBJECT");
+        CheckReferences();
         node.GetString("light", m_lightPath, "");
         // Without a light the path would name the first unnamed effect.
         if (!m_lightPath.IsEmpty()) m_lightPath.Append(".lightpos");
@@ -46,7 +48,7 @@ public:
 
     void Render(float, float) override {
         g_device->ResetState();
-        CModel* model = static_cast<CModel*>(m_model.Resolve(*this, "OBJECT"));
+        CModel* model = m_model.Find<CModel>(*this);
         if (!model) return;
         // Read before any state changes: a path that holds no number raises.
         float intensity = m_intensityPath.IsEmpty() ? 0.0f : LookupNumber(*this, "lightintensity", m_intensityPath);
@@ -58,9 +60,9 @@ public:
         glEnable(GL_DEPTH_TEST);
         // LightWave's front faces wind clockwise.
         glFrontFace(GL_CW);
-        // One warning flag per mesh reference, so that a bad one is logged once.
-        if (m_warned.Count() < model->GetMeshCount() * 2) m_warned.SetCount(model->GetMeshCount() * 2, false);
-        for (int i = 0; i < model->GetMeshCount(); ++i) DrawMesh(*model->GetMesh(i), light, intensity, &m_warned[i * 2]);
+        // One reference pair per mesh, so that a bad one is reported once.
+        if (m_meshRefs.Count() < model->GetMeshCount() * 2) m_meshRefs.SetCount(model->GetMeshCount() * 2);
+        for (int i = 0; i < model->GetMeshCount(); ++i) DrawMesh(*model->GetMesh(i), light, intensity, &m_meshRefs[i * 2]);
         glMatrixMode(GL_MODELVIEW);
         glPopMatrix();
         g_device->UseProgram(nullptr);
@@ -70,15 +72,35 @@ public:
     }
 
 private:
+    // The model and its meshes' texture and shader references are resolved
+    // while drawing; one of the wrong kind is reported already here, so that
+    // a check of the script sees it.
+    void CheckReferences() {
+        m_model.CheckKind<CModel>(*this);
+        CModel* model = m_model.Peek<CModel>(*this);
+        if (!model) return;
+        m_meshRefs.SetCount(model->GetMeshCount() * 2);
+        for (int i = 0; i < model->GetMeshCount(); ++i) {
+            const CMesh& mesh = *model->GetMesh(i);
+            m_meshRefs[i * 2].Set("texture", mesh.m_texture, 0, "OBJECT");
+            m_meshRefs[i * 2 + 1].Set("shader", mesh.m_shader, 0, "OBJECT");
+            m_meshRefs[i * 2].CheckKind<CTexture>(*this);
+            m_meshRefs[i * 2 + 1].CheckKind<CProgram>(*this);
+        }
+    }
+
     // A texture or shader reference that does not resolve is skipped (and
     // logged once); the mesh is drawn without it.
-    void DrawMesh(const CMesh& mesh, const CVector3& light, float intensity, bool* warned) {
+    // refs[0] and refs[1]: the mesh's texture and shader references, set
+    // again whenever the material's paths change (another model published
+    // under the name).
+    void DrawMesh(const CMesh& mesh, const CVector3& light, float intensity, CPublishedRef* refs) {
         g_device->ResetArrays();
         g_device->BindTexture(0, nullptr);
-        void* texture = ResolvePublished(*this, "texture", mesh.m_texture, kPublishedTexture, "OBJECT", warned[0]);
-        if (texture) g_device->BindTexture(0, static_cast<CTexture*>(texture));
-        CProgram* program = static_cast<CProgram*>(
-            ResolvePublished(*this, "shader", mesh.m_shader, kPublishedProgram, "OBJECT", warned[1]));
+        if (refs[0].GetPath() != mesh.m_texture) refs[0].Set("texture", mesh.m_texture, 0, "OBJECT");
+        if (refs[1].GetPath() != mesh.m_shader) refs[1].Set("shader", mesh.m_shader, 0, "OBJECT");
+        if (CTexture* texture = refs[0].Find<CTexture>(*this)) g_device->BindTexture(0, texture);
+        CProgram* program = refs[1].Find<CProgram>(*this);
         g_device->UseProgram(program);
         if (program) {
             g_device->SetUniform(4, "light", light.x, light.y, light.z, m_lightRange);
@@ -88,14 +110,14 @@ private:
     }
 
     String m_transformPath;
-    CObjectRef m_model;
+    CPublishedRef m_model;
     String m_lightPath;
     String m_intensityPath;
     float m_lightRange = 5.0f;
     CMatrix4 m_transform;
-    NVorn::CDynamicArray<bool> m_warned;
+    NVorn::CDynamicArray<CPublishedRef> m_meshRefs;
 };
 
 } // namespace
 
-void RegisterEffect_object() { NVorn::Register("CEffect_Object", "object", VORN_CLASS_FACTORY(CEffect_Object)); }
+NVorn::CRegistered* NewEffect_Object() { return VORN_NEW(CEffect_Object); }

@@ -6,11 +6,13 @@
 // palette), particle system, container.
 #include "timeline/effect.h"
 #include "effects/effect_registry.h"
+#include "effects/published.h"
 
 #include "timeline/demosystem.h"
 #include "effects/particles.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 
 namespace {
@@ -22,11 +24,7 @@ public:
         // Looked up once: the texture effect stands earlier in the script.
         NVorn::String texturePath;
         node.GetString("texture", texturePath, "");
-        if (!texturePath.IsEmpty()) {
-            CVariant value;
-            if (owner->LookupValue(texturePath, value) && value.GetKind() == CVariant::kPointer)
-                m_system.SetTexture(static_cast<CTexture*>(value.ToPointer()));
-        }
+        m_system.SetTexture(FindPublished<CTexture>(*this, "texture", texturePath, KeyLine(node, "texture")));
         node.GetString("transform", m_transform, "");
         node.GetString("extratransform", m_extraTransform, "");
         int maxParticles = 100;
@@ -48,7 +46,7 @@ public:
         }
         // A later emitter replaces an earlier one: the joint emitter wins.
         if (CContainer* emitter = node.Find("emitter")) m_system.CreateEmitter(*emitter, *owner);
-        if (CContainer* emitter = node.Find("jointemitter")) m_system.CreateJointEmitter(*emitter, *owner);
+        if (CContainer* emitter = node.Find("jointemitter")) m_system.CreateJointEmitter(*emitter, *owner, this);
     }
 
     void Update(float t, float a) override {
@@ -88,6 +86,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_particles() {
-    NVorn::Register("CEffect_Particles", "particles", VORN_CLASS_FACTORY(CEffect_Particles));
-}
+NVorn::CRegistered* NewEffect_Particles() { return VORN_NEW(CEffect_Particles); }

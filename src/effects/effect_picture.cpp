@@ -7,10 +7,12 @@
 #include "timeline/effect.h"
 #include "effects/effect_registry.h"
 #include "effects/effect_values.h"
+#include "effects/published.h"
 
 #include "timeline/demosystem.h"
 #include "gfx/ogldevice.h"
 
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 
 #include <GL/glew.h>
@@ -36,10 +38,7 @@ public:
         // Looked up once: the texture effect stands earlier in the script.
         NVorn::String texturePath;
         node.GetString("texture", texturePath, "");
-        if (!texturePath.IsEmpty()) {
-            CVariant value = owner->LookupValue(texturePath);
-            if (value.GetKind() == CVariant::kPointer) m_texture = static_cast<CTexture*>(value.ToPointer());
-        }
+        m_texture = FindPublished<CTexture>(*this, "texture", texturePath, KeyLine(node, "texture"));
         node.GetString("alphacontrol", m_alphaControl, "");
         m_alpha = m_a;
     }
@@ -80,4 +79,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_picture() { NVorn::Register("CEffect_Picture", "picture", VORN_CLASS_FACTORY(CEffect_Picture)); }
+NVorn::CRegistered* NewEffect_Picture() { return VORN_NEW(CEffect_Picture); }

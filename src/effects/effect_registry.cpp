@@ -1,76 +1,64 @@
-// effect_registry.cpp - the effect keyword table. One call per module, in
-// table order; modules not built yet are listed in the comment and join the
-// list where they stand.
-// Depends on: every effect module.
+// effect_registry.cpp - the effect keyword table and its registration.
+// The order is fixed: class ids and the shadowing of a keyword registered
+// twice follow it, and tools list classes in it.
+// Depends on: class registry, every effect module (through the factories).
 #include "effects/effect_registry.h"
 
-// The full order (class name, keyword, module):
-//   CEffect_AnimModel         animmodel         effect_animmodel
-//   CEffect_Beam              beam              effect_beam
-//   CEffect_Bloom             bloom             effect_bloom
-//   CEffect_ShaderMesh        shadermesh        effect_bones
-//   CEffect_Bones             bones             effect_bones
-//   CEffect_Camera            camera            effect_camera
-//   CEffect_Chain             chain             effect_chain
-//   CEffect_TimedChain        timedchain        effect_chain
-//   CEffect_Clear             clear             effect_clear
-//   CEffect_Palette           palette           effect_clear
-//   CEffect_CracklePath       cracklepath       effect_cracklepath
-//   CEffect_DestructoRoad     destructoroad     effect_destructoroad
-//   CEffect_GitsText          gitstext          effect_gitstext
-//   CEffect_Grid              grid              effect_grid
-//   CEffect_Group             group             effect_group
-//   CEffect_Light             light             effect_light
-//   CEffect_MD5Anim           md5anim           effect_md5anim
-//   CEffect_MD5Mesh           md5mesh           effect_md5mesh
-//   CEffect_MetaBalls         metaballs         effect_metaballs
-//   CEffect_MidiSync          midisync          effect_midisync
-//   CEffect_MidiCubes         midicubes         effect_midisync
-//   CEffect_Model             model             effect_model
-//   CEffect_Monitor           monitor           effect_monitor
-//   CEffect_MotionBlur        motionblur        effect_motionblur
-//   CEffect_NullObj           nullobj           effect_nullobj
-//   CEffect_Object            object            effect_object
-//   CEffect_Particles         particles         effect_particles
-//   CEffect_Picture           picture           effect_picture
-//   CEffect_Scene             scene             effect_scene
-//   CEffect_Shader            shader            effect_shader
-//   CEffect_Texture           texture           effect_texture
-//   CEffect_CubeMap           cubemap           effect_texture
-//   CEffect_GeneratedCubeMap  generatedcubemap  effect_texture
-//   CEffect_GitsTexture       gitstexture       effect_texture
-//   CEffect_LineMesh          linemesh          effect_linemesh
+#include <cstring>
+
+const CEffectClass kEffectClasses[] = {
+    {"animmodel", "CEffect_AnimModel", NewEffect_AnimModel},
+    {"beam", "CEffect_Beam", NewEffect_Beam},
+    {"bloom", "CEffect_Bloom", NewEffect_Bloom},
+    {"shadermesh", "CEffect_ShaderMesh", NewEffect_ShaderMesh},
+    {"bones", "CEffect_Bones", NewEffect_Bones},
+    {"camera", "CEffect_Camera", NewEffect_Camera},
+    {"chain", "CEffect_Chain", NewEffect_Chain},
+    {"timedchain", "CEffect_TimedChain", NewEffect_TimedChain},
+    {"clear", "CEffect_Clear", NewEffect_Clear},
+    {"palette", "CEffect_Palette", NewEffect_Palette},
+    {"cracklepath", "CEffect_CracklePath", NewEffect_CracklePath},
+    {"destructoroad", "CEffect_DestructoRoad", NewEffect_DestructoRoad},
+    {"gitstext", "CEffect_GitsText", NewEffect_GitsText},
+    {"grid", "CEffect_Grid", NewEffect_Grid},
+    {"group", "CEffect_Group", NewEffect_Group},
+    {"light", "CEffect_Light", NewEffect_Light},
+    {"md5anim", "CEffect_MD5Anim", NewEffect_MD5Anim},
+    {"md5mesh", "CEffect_MD5Mesh", NewEffect_MD5Mesh},
+    {"metaballs", "CEffect_MetaBalls", NewEffect_MetaBalls},
+    {"midisync", "CEffect_MidiSync", NewEffect_MidiSync},
+    {"midicubes", "CEffect_MidiCubes", NewEffect_MidiCubes},
+    {"model", "CEffect_Model", NewEffect_Model},
+    {"monitor", "CEffect_Monitor", NewEffect_Monitor},
+    {"motionblur", "CEffect_MotionBlur", NewEffect_MotionBlur},
+    {"nullobj", "CEffect_NullObj", NewEffect_NullObj},
+    {"object", "CEffect_Object", NewEffect_Object},
+    {"particles", "CEffect_Particles", NewEffect_Particles},
+    {"picture", "CEffect_Picture", NewEffect_Picture},
+    {"scene", "CEffect_Scene", NewEffect_Scene},
+    {"shader", "CEffect_Shader", NewEffect_Shader},
+    {"texture", "CEffect_Texture", NewEffect_Texture},
+    {"cubemap", "CEffect_CubeMap", NewEffect_CubeMap},
+    {"generatedcubemap", "CEffect_GeneratedCubeMap", NewEffect_GeneratedCubeMap},
+    {"gitstexture", "CEffect_GitsTexture", NewEffect_GitsTexture},
+    {"linemesh", "CEffect_LineMesh", NewEffect_LineMesh},
+};
+
+const int kEffectClassCount = static_cast<int>(sizeof kEffectClasses / sizeof kEffectClasses[0]);
 
 void RegisterEffectClasses() {
     static bool done = false;
     if (done) return;
     done = true;
-    RegisterEffect_animmodel();
-    RegisterEffect_beam();
-    RegisterEffect_bloom();
-    RegisterEffect_bones();
-    RegisterEffect_camera();
-    RegisterEffect_chain();
-    RegisterEffect_clear();
-    RegisterEffect_cracklepath();
-    RegisterEffect_destructoroad();
-    RegisterEffect_gitstext();
-    RegisterEffect_grid();
-    RegisterEffect_group();
-    RegisterEffect_light();
-    RegisterEffect_md5anim();
-    RegisterEffect_md5mesh();
-    RegisterEffect_metaballs();
-    RegisterEffect_midisync();
-    RegisterEffect_model();
-    RegisterEffect_monitor();
-    RegisterEffect_motionblur();
-    RegisterEffect_nullobj();
-    RegisterEffect_object();
-    RegisterEffect_particles();
-    RegisterEffect_picture();
-    RegisterEffect_scene();
-    RegisterEffect_shader();
-    RegisterEffect_texture();
-    RegisterEffect_linemesh();
+    for (int i = 0; i < kEffectClassCount; ++i)
+        NVorn::Register(kEffectClasses[i].className, kEffectClasses[i].keyword, kEffectClasses[i].factory);
+}
+
+bool RegisterEffectClass(const char* keyword) {
+    for (int i = 0; i < kEffectClassCount; ++i) {
+        if (strcmp(kEffectClasses[i].keyword, keyword) != 0) continue;
+        NVorn::Register(kEffectClasses[i].className, kEffectClasses[i].keyword, kEffectClasses[i].factory);
+        return true;
+    }
+    return false;
 }

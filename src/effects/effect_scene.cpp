@@ -9,9 +9,11 @@
 #include "effects/effect_registry.h"
 
 #include "formats/lwscene.h"
+#include "effects/published.h"
 
 #include <vorn/base/log.h>
 #include <vorn/base/sys.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/filestream.h>
 
@@ -61,7 +63,7 @@ public:
             NVorn::LogF("[SCENE] '%s' Loaded, %.2f ms\n", path.CStr(), ms);
             for (int i = 0; i < m_scene.GetObjectCount(); ++i) NVorn::LogF("object %d: %s\n", i, m_scene.GetObjectName(i).CStr());
             for (int i = 0; i < m_scene.GetMasterCount(); ++i) NVorn::LogF("master %d: %s\n", i, m_scene.GetMasterName(i).CStr());
-            SetValue("sceneobj", CVariant(static_cast<void*>(&m_scene)));
+            SetValue("sceneobj", PublishedObject(&m_scene));
             PrepareNames();
         } else {
             NVorn::LogF("Error loading '%s'\n", path.CStr());
@@ -117,4 +119,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_scene() { NVorn::Register("CEffect_Scene", "scene", VORN_CLASS_FACTORY(CEffect_Scene)); }
+NVorn::CRegistered* NewEffect_Scene() { return VORN_NEW(CEffect_Scene); }

@@ -7,8 +7,10 @@
 #include "effects/effect_registry.h"
 #include "effects/effect_texture.h"
 #include "gfx/ogldevice.h"
+#include "effects/published.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 
 namespace {
@@ -26,7 +28,7 @@ public:
             // The loader is silent about a missing file; the author is told.
             if (!m_program) NVorn::LogF("[SHADER] Couldn't open '%s' (shader '%s')\n", path.CStr(), name.CStr());
         }
-        SetValue("", CVariant(static_cast<void*>(m_program)));
+        SetValue("", PublishedObject(m_program));
         MakePassive(*this);
     }
 
@@ -37,4 +39,4 @@ private:
 
 } // namespace
 
-void RegisterEffect_shader() { NVorn::Register("CEffect_Shader", "shader", VORN_CLASS_FACTORY(CEffect_Shader)); }
+NVorn::CRegistered* NewEffect_Shader() { return VORN_NEW(CEffect_Shader); }

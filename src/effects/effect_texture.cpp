@@ -8,8 +8,10 @@
 
 #include "effects/effect_gl.h"
 #include "gfx/ogldevice.h"
+#include "effects/published.h"
 
 #include <vorn/base/log.h>
+#include <vorn/base/memorymanager.h>
 #include <vorn/func/classregistry.h>
 #include <vorn/func/filestream.h>
 #include <vorn/func/image.h>
@@ -41,7 +43,7 @@ public:
             m_texture = g_device->LoadTexture(path);
             if (!m_texture) NVorn::LogF("[TEXTURE] Couldn't load '%s' (texture '%s')\n", path.CStr(), name.CStr());
         }
-        SetValue("", CVariant(static_cast<void*>(m_texture)));
+        SetValue("", PublishedObject(m_texture));
     }
 
 private:
@@ -79,8 +81,8 @@ public:
         } else if (!m_fileName.IsEmpty()) {
             NVorn::LogF("[TEXTURE] Couldn't open '%s' (gitstexture '%s')\n", m_fileName.CStr(), name.CStr());
         }
-        SetValue("", CVariant(static_cast<void*>(m_texture)));
-        SetValue("image", CVariant(static_cast<void*>(&m_image)));
+        SetValue("", PublishedObject(m_texture));
+        SetValue("image", PublishedObject(&m_image));
     }
 
 private:
@@ -107,7 +109,7 @@ public:
             m_texture = g_device->LoadCubeMap(paths[0], paths[1], paths[2], paths[3], paths[4], paths[5]);
             if (!m_texture) NVorn::LogF("[TEXTURE] Couldn't load the six faces of cube map '%s'\n", name.CStr());
         }
-        SetValue("", CVariant(static_cast<void*>(m_texture)));
+        SetValue("", PublishedObject(m_texture));
     }
 
 private:
@@ -117,9 +119,7 @@ private:
 
 } // namespace
 
-void RegisterEffect_texture() {
-    NVorn::Register("CEffect_Texture", "texture", VORN_CLASS_FACTORY(CEffect_Texture));
-    NVorn::Register("CEffect_CubeMap", "cubemap", VORN_CLASS_FACTORY(CEffect_CubeMap));
-    NVorn::Register("CEffect_GeneratedCubeMap", "generatedcubemap", VORN_CLASS_FACTORY(CEffect_GeneratedCubeMap));
-    NVorn::Register("CEffect_GitsTexture", "gitstexture", VORN_CLASS_FACTORY(CEffect_GitsTexture));
-}
+NVorn::CRegistered* NewEffect_Texture() { return VORN_NEW(CEffect_Texture); }
+NVorn::CRegistered* NewEffect_CubeMap() { return VORN_NEW(CEffect_CubeMap); }
+NVorn::CRegistered* NewEffect_GeneratedCubeMap() { return VORN_NEW(CEffect_GeneratedCubeMap); }
+NVorn::CRegistered* NewEffect_GitsTexture() { return VORN_NEW(CEffect_GitsTexture); }

@@ -50,4 +50,3 @@ private:
     unsigned m_frameBuffer = 0;            // m_faceTarget's, 0 without one
 };
 
-void RegisterEffect_texture();

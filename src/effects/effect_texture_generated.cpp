@@ -15,6 +15,7 @@
 #include "timeline/demosystem.h"
 #include "effects/effect_gl.h"
 #include "gfx/ogldevice.h"
+#include "effects/published.h"
 
 #include <vorn/base/log.h>
 #include <vorn/base/sys.h>
@@ -83,7 +84,7 @@ void CEffect_GeneratedCubeMap::Init(CContainer& node) {
         if (!CreateFaceTarget())
             NVorn::Log("[TEXTURE] No frame buffer objects: cube faces render in the frame's corner\n");
     }
-    SetValue("", CVariant(static_cast<void*>(m_cube)));
+    SetValue("", PublishedObject(m_cube));
 }
 
 bool CEffect_GeneratedCubeMap::CreateFaceTarget() {

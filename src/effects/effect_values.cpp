@@ -8,15 +8,11 @@
 
 #include <vorn/base/log.h>
 
-namespace {
-
-const char* KindName(int kind) {
+const char* VariantKindName(int kind) {
     static const char* const kNames[] = {"nothing", "an integer", "a float",  "a 2-vector", "a 3-vector",
                                          "a 4-vector", "a matrix", "a string", "a pointer"};
     return kind >= 0 && kind <= CVariant::kPointer ? kNames[kind] : "unknown";
 }
-
-} // namespace
 
 float LookupNumber(CEffect& reader, const char* key, const NVorn::String& path) {
     CVariant value;
@@ -27,7 +23,7 @@ float LookupNumber(CEffect& reader, const char* key, const NVorn::String& path) 
     // location tell the author which line to fix.
     NVorn::String detail = NVorn::String::Formatted(
         "\"%s\" names '%s', which %s", key, path.CStr(),
-        found ? NVorn::String::Formatted("holds %s, not a number", KindName(kind)).CStr()
+        found ? NVorn::String::Formatted("holds %s, not a number", VariantKindName(kind)).CStr()
               : "is not published (no such effect or value yet)");
     CScriptError error("Variant type error", reader.sourceFile, reader.sourceLine, 0, detail);
     error.effect = reader.GetKeyword();

@@ -12,3 +12,6 @@
 // raises "Variant type error", located at the reading effect's script line,
 // after one "SCRIPT:" log line naming the key and the path.
 float LookupNumber(CEffect& reader, const char* key, const NVorn::String& path);
+
+// "an integer", "a matrix"... for a variant kind, in messages.
+const char* VariantKindName(int kind);

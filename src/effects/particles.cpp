@@ -6,6 +6,7 @@
 
 #include "script/container.h"
 #include "timeline/demosystem.h"
+#include "effects/published.h"
 #include "formats/md5skeleton.h"
 #include "gfx/ogldevice.h"
 #include <vorn/math/random.h>
@@ -18,11 +19,10 @@
 
 namespace {
 
-// The pointer published under path, null when it is absent or no pointer.
-void* LookupPointer(CDemoSystem& demo, const char* path) {
+// Whether path names a published value of that variant kind.
+bool HasValue(const CDemoSystem& demo, const char* path, int kind) {
     CVariant value;
-    if (!demo.LookupValue(path, value) || value.GetKind() != CVariant::kPointer) return nullptr;
-    return value.ToPointer();
+    return demo.LookupValue(path, value) && value.GetKind() == kind;
 }
 
 } // namespace
@@ -78,11 +78,21 @@ void CJointEmitter::Init(CContainer& node, CDemoSystem& demo) {
     node.GetString("joint", jointName, "");
     node.GetString("bones", bonesName, "");
     node.GetString("animseq", animationName, "");
-    skeletonInstance = LookupPointer(demo, NVorn::String::Formatted("%s.skelinst", bonesName.CStr()));
-    boneTransforms = LookupPointer(demo, NVorn::String::Formatted("%s.bonestrans", bonesName.CStr()));
-    jointVelocities = LookupPointer(demo, NVorn::String::Formatted("%s.velocity", bonesName.CStr()));
+    // An emitter made outside an effect (tools, tests) reads as an unnamed one.
+    CEffect standIn;
+    standIn.owner = &demo;
+    CEffect& who = reader ? *reader : standIn;
+    skeletonInstance = nullptr;
+    hasBoneTransforms = hasJointVelocity = false;
+    if (!bonesName.IsEmpty()) {
+        skeletonInstance = FindPublished<const CSkeletonInstance>(
+            who, "bones", NVorn::String::Formatted("%s.skelinst", bonesName.CStr()), KeyLine(node, "bones"));
+        hasBoneTransforms =
+            HasValue(demo, NVorn::String::Formatted("%s.bonestrans", bonesName.CStr()), CVariant::kMatrix);
+        hasJointVelocity = HasValue(demo, NVorn::String::Formatted("%s.velocity", bonesName.CStr()), CVariant::kVector3);
+    }
     jointIndex = -1;
-    const CMD5Anim* animation = static_cast<const CMD5Anim*>(LookupPointer(demo, animationName));
+    const CMD5Anim* animation = FindPublished<const CMD5Anim>(who, "animseq", animationName, KeyLine(node, "animseq"));
     if (animation) jointIndex = animation->FindJoint(jointName);
 }
 
@@ -92,8 +102,8 @@ void CJointEmitter::Emit(CParticle& p) {
     float r1 = RandomFloat() - 0.5f;
     float r2 = RandomFloat() - 0.5f;
     float r3 = RandomFloat() - 0.5f;
-    const CSkeletonInstance* pose = static_cast<const CSkeletonInstance*>(skeletonInstance);
-    if (jointIndex != -1 && boneTransforms && pose && jointIndex >= 0 && jointIndex < pose->m_world.Count()) {
+    const CSkeletonInstance* pose = skeletonInstance;
+    if (jointIndex != -1 && hasBoneTransforms && pose && jointIndex >= 0 && jointIndex < pose->m_world.Count()) {
         p.position = pose->m_world[jointIndex].GetTranslation() +
                      CVector3(r1 * posModifier.x, r2 * posModifier.y, r3 * posModifier.z);
         p.previousPosition = p.position;
@@ -181,8 +191,9 @@ void CParticleSystem::CreateEmitter(CContainer& node, CDemoSystem& demo) {
     SetEmitter(emitter);
 }
 
-void CParticleSystem::CreateJointEmitter(CContainer& node, CDemoSystem& demo) {
+void CParticleSystem::CreateJointEmitter(CContainer& node, CDemoSystem& demo, CEffect* reader) {
     CJointEmitter* emitter = VORN_NEW(CJointEmitter);
+    emitter->reader = reader;
     emitter->Init(node, demo);
     SetEmitter(emitter);
 }

@@ -20,6 +20,8 @@
 
 class CContainer;
 class CDemoSystem;
+class CEffect;
+class CSkeletonInstance;
 struct CTexture;
 
 // One pool slot. A slot never used holds zeros everywhere.
@@ -62,19 +64,28 @@ protected:
     void EmitCommon(CParticle& particle, float r1, float r2, float r3);
 };
 
-// Emits at one joint of a posed skeleton another effect publishes
-// ("bones".skelinst, found through the animation "animseq").
+// Emits at one joint of the skeleton a "bones" effect poses: that effect
+// publishes the posed instance as "skelinst" (a published object), the
+// matrix it is drawn with as "bonestrans" (a matrix value) and that matrix's
+// motion per frame as "velocity" (a 3-vector value). The joint is found by
+// name in the animation "animseq". Particles are placed at the joint's
+// world position in the skeleton's space; a particle effect whose
+// "extratransform" names "<bones>.bonestrans" draws them where the mesh is
+// drawn.
 class CJointEmitter : public CParticleEmitter {
 public:
     void Emit(CParticle& particle) override;
+    // Looks the values up once; an instance or animation reference of the
+    // wrong kind is reported (naming reader, when set) and counts as missing.
     void Init(CContainer& node, CDemoSystem& demo) override;
 
+    CEffect* reader = nullptr; // the effect whose script holds the block
     NVorn::String jointName;
     NVorn::String bonesName;
     NVorn::String animationName;
-    void* skeletonInstance = nullptr; // CSkeletonInstance
-    void* boneTransforms = nullptr;   // only tested for presence
-    void* jointVelocities = nullptr;  // kept for scripts; emission ignores it
+    const CSkeletonInstance* skeletonInstance = nullptr;
+    bool hasBoneTransforms = false;  // "bonestrans" is published as a matrix
+    bool hasJointVelocity = false;   // "velocity" is published as a vector; emission ignores it
     int jointIndex = -1;
 };
 
@@ -112,7 +123,8 @@ public:
     bool Setup(int maxParticles, float rate, float size);
     // Each replaces and frees any earlier emitter.
     void CreateEmitter(CContainer& node, CDemoSystem& demo);
-    void CreateJointEmitter(CContainer& node, CDemoSystem& demo);
+    // reader: the effect whose script holds the block, for messages.
+    void CreateJointEmitter(CContainer& node, CDemoSystem& demo, CEffect* reader = nullptr);
     // Takes ownership.
     void AddAttractor(CParticleAttractor* attractor);
     // Emission, ageing, motion and quad building for time t, with the

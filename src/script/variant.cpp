@@ -55,9 +55,10 @@ CVariant::CVariant(const NVorn::String& text) : CVariant() {
     m_text = text;
 }
 
-CVariant::CVariant(void* pointer) : CVariant() {
+CVariant::CVariant(void* pointer, const CObjectKind* kind) : CVariant() {
     m_kind = kPointer;
     m_payload.p = pointer;
+    m_objectKind = kind;
 }
 
 int CVariant::ToInt() const {

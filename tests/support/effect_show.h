@@ -5,6 +5,8 @@
 // publishes the value written on its "value" line under "value".
 #pragma once
 
+#include "effects/published.h"
+
 #include "timeline/demosystem.h"
 #include "timeline/showclock.h"
 #include "support/gl_fixture.h"
@@ -45,6 +47,13 @@ protected:
     CEffect* Named(const char* name);
     // The pointer published under path, null when absent or no pointer.
     void* PointerAt(const char* path);
+    // The object of type T published under path: null when absent, null or
+    // published as another kind (so a test also checks the publisher's tag).
+    template <class T> T* ObjectAt(const char* path) {
+        CVariant v;
+        if (!demo->LookupValue(path, v) || v.GetObjectKind() != &TPublishedKind<T>::record.kind) return nullptr;
+        return static_cast<T*>(v.ToPointer());
+    }
 
     COGLDevice* device = nullptr;
     std::unique_ptr<CDemoSystem> demo;

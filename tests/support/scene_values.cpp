@@ -1,6 +1,8 @@
 // scene_values.cpp - the "testscene" and "testring" test effects.
 #include "support/scene_values.h"
 
+#include "effects/published.h"
+
 #include "script/container.h"
 #include "timeline/effect.h"
 #include "formats/lwscene.h"
@@ -19,7 +21,7 @@ public:
         NVorn::String file;
         node.GetString("file", file, "");
         NVorn::CFileReader reader(NVorn::String::Formatted("data/%s", file.CStr()));
-        if (m_scene.Load(reader)) SetValue("sceneobj", CVariant(static_cast<void*>(&m_scene)));
+        if (m_scene.Load(reader)) SetValue("sceneobj", PublishedObject(&m_scene));
     }
 
 private:
@@ -46,7 +48,7 @@ public:
         for (int i : {0, 1, 2, 0, 2, 3}) mesh->m_indices.Add(i);
         mesh->m_color = color;
         m_model.AddMesh(mesh);
-        SetValue("", CVariant(static_cast<void*>(&m_model)));
+        SetValue("", PublishedObject(&m_model));
     }
 
 private:

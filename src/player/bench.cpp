@@ -259,6 +259,9 @@ int RunBench(CDemoSystem& demo, CFixedStepClock& clock, const SBenchRun& run) {
     CFloorFrame* floorFrame = nullptr;
 
     CBenchProfiler profiler;
+    const int steadyAfter = static_cast<int>(std::ceil(run.fps));
+    profiler.SetSteadyAfter(steadyAfter);
+    std::vector<int> firstFrames(sections.size(), -1);
     CEffectProfiler* previousProfiler = demo.GetProfiler();
     demo.SetProfiler(&profiler);
     double firstFrameSeconds = -1;
@@ -289,7 +292,8 @@ int RunBench(CDemoSystem& demo, CFixedStepClock& clock, const SBenchRun& run) {
             for (const auto& c : profiler.GetTopLevelCpu()) if (c.first == s) cpu = c.second;
             for (const auto& g : profiler.GetTopLevelGpu()) if (g.first == s) gpu = g.second;
             rows[i].Add(ms, !sampled, cpu, gpu);
-            if (showTime - s->starttime >= 1.0) {
+            if (firstFrames[i] < 0) firstFrames[i] = frame;
+            if (showTime - s->starttime >= 1.0 && frame - firstFrames[i] >= steadyAfter) {
                 rows[i].steadyAllocations += allocations;
                 rows[i].steadyFrames += 1;
             }
@@ -321,7 +325,7 @@ int RunBench(CDemoSystem& demo, CFixedStepClock& clock, const SBenchRun& run) {
            total, run.fps, run.from, run.to, firstFrameSeconds);
     printf("Frame times end with glFinish. avg and p99 over the frames without a sampled deeper effect (every other\n"
            "frame); cpu: our update+render calls; gpu: the section's render from an idle pipeline to glFinish; alloc:\n"
-           "tracked allocations per frame after the section's first second; x floor: avg and p99 over the floor's.\n\n");
+           "tracked allocations per frame after the section's first second (of show and of this run); x floor: avg and p99 over the floor's.\n\n");
     printf("%-14s %8s %8s %7s %8s %8s %7s %7s %7s %8s %6s %6s\n", "section", "start", "end", "frames", "avg ms", "p99 ms",
            "fps", "cpu ms", "gpu ms", "alloc/f", "x avg", "x p99");
     const SRow* reference = floor.frames ? &floor : nullptr;

@@ -29,6 +29,7 @@ void AddTo(std::vector<std::pair<const CEffect*, double>>& list, const CEffect* 
 void CBenchProfiler::BeginFrame(bool sampled) {
     if (m_renderIndex > 0) m_lastRenderCount = m_renderIndex;
     m_renderIndex = 0;
+    ++m_frame;
     m_depth = 0;
     m_frameCpu = 0;
     m_topGpu.clear();
@@ -80,7 +81,8 @@ void CBenchProfiler::End(CEffect& effect, bool render) {
     STotals& totals = m_totals[&effect];
     totals.cpuMs += cpu;
     if (!render) totals.frames += 1;
-    if (effect.localtime >= 1.0f) {
+    if (totals.firstFrame < 0) totals.firstFrame = m_frame;
+    if (effect.localtime >= 1.0f && m_frame - totals.firstFrame >= m_steadyAfter) {
         totals.steadyAllocations += allocations;
         if (!render) totals.steadyFrames += 1;
     }

@@ -38,10 +38,15 @@ public:
         double gpuMs = 0;        // sum of the GPU samples
         int gpuSamples = 0;
         int frames = 0;          // frames it was updated in
-        long long steadyAllocations = 0; // made when the effect's local time was 1 s or more
+        long long steadyAllocations = 0; // made in steady frames (see SetSteadyAfter)
         int steadyFrames = 0;
+        int firstFrame = -1;     // the run's frame it first ran in
     };
 
+    // An effect's frame is steady once its local time is 1 s or more and it
+    // has run for frames frames of this run (its first frames in a run that
+    // starts mid-show still publish their values for the first time).
+    void SetSteadyAfter(int frames) { m_steadyAfter = frames; }
     // sampled: this frame times one deeper effect on the GPU (in turn).
     void BeginFrame(bool sampled);
     // This frame's CPU time of the top-level effects, and the GPU time of
@@ -80,4 +85,6 @@ private:
     std::vector<std::pair<const CEffect*, double>> m_topCpu;
     std::unordered_map<const CEffect*, STotals> m_totals;
     uint64_t m_finishEnd = 0;
+    int m_frame = -1;
+    int m_steadyAfter = 30;
 };

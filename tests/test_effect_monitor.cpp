@@ -229,20 +229,29 @@ protected:
     MonitorBareTest() : CEffectShowTest(kBareShow) {}
 };
 
-// Without font, noise, mask or sample the monitor logs each missing file,
-// still publishes its texture and renders a plain black terminal.
-TEST_F(MonitorBareTest, MissingFilesAreLoggedAndTheTerminalStaysBlack) {
+// Without noise, mask or sample the monitor logs each missing file, still
+// publishes its texture and renders a black terminal holding only its text,
+// typed in the player's built-in small font.
+TEST_F(MonitorBareTest, MissingFilesAreLoggedAndTheTerminalShowsOnlyItsText) {
     CCaptureSink sink;
     Build(Monitor({"###"}, "  writersound \"data/sound/none.wav\"\n"));
-    for (const char* file : {"data/textures/smallfont.tga", "data/textures/noise.tga", "data/textures/screen5.tga"})
+    for (const char* file : {"data/textures/noise.tga", "data/textures/screen5.tga"})
         EXPECT_TRUE(sink.Contains(std::string("[MONITOR] Couldn't load '") + file + "' (monitor 'mon')")) << sink.Text();
+    EXPECT_TRUE(sink.Contains("The show has no 'data/textures/smallfont.tga': using the player's built-in copy"))
+        << sink.Text();
     EXPECT_TRUE(sink.Contains("[MONITOR] Couldn't load the writer sound 'data/sound/none.wav'")) << sink.Text();
     ASSERT_NE(PointerAt("mon"), nullptr);
     Fill(90, 90, 90);
     Frame(1);
     CFrame f = ReadTestFrame();
-    for (int y = 0; y < 256; y += 3)
-        for (int x = 0; x < 256; x += 3) ASSERT_TRUE(Near(f.At(x, 224 + y), 0, 0, 0, 0)) << x << "," << y;
+    int lit = 0, black = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            if (Near(f.At(x, 224 + y), 0, 0, 0, 0)) ++black;
+            else ++lit;
+        }
+    EXPECT_GT(lit, 0) << "the typed text";
+    EXPECT_GT(black, 256 * 256 * 9 / 10) << "no noise, no mask: the rest is black";
     EXPECT_TRUE(Near(f.At(400, 100), 90, 90, 90, 1));
 }
 

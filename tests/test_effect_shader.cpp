@@ -8,6 +8,7 @@
 #include "effects/effect_group.h"
 #include "gfx/ogldevice.h"
 #include "support/capture_sink.h"
+#include "gfx/builtinfiles.h"
 #include "support/effect_show.h"
 
 #include <vorn/base/error.h>
@@ -173,19 +174,48 @@ TEST_F(BloomTest, AFactorPathToSomethingElseRaises) {
     EXPECT_TRUE(sink.Contains("\"factorfrom\" names 'word.value'")) << sink.Text();
 }
 
-// Run where data/shaders/ does not exist: each missing file is named, the
-// passes still run (fixed-function, so the glow is the squeezed frame
-// itself, unblurred), black stays black, and the GL sees no error.
-class BloomWithoutShadersTest : public BloomFixture {
+// Run where data/shaders/ does not exist: the player's built-in programs
+// stand in (each named once in the log) and the glow is blurred.
+class BloomOnBuiltInProgramsTest : public BloomFixture {
 protected:
-    BloomWithoutShadersTest() : BloomFixture(TEST_SOURCE_DIR "/tests") {}
+    BloomOnBuiltInProgramsTest() : BloomFixture(TEST_SOURCE_DIR "/tests") {}
 };
 
-TEST_F(BloomWithoutShadersTest, GlowPassesRunWithoutTheProgram) {
+TEST_F(BloomOnBuiltInProgramsTest, AShowWithoutBloomProgramsGlowsOnTheBuiltInOnes) {
     CCaptureSink sink;
     BuildSpot("  factor 1\n");
-    EXPECT_TRUE(sink.Contains("'data/shaders/bloom.glsl'")) << sink.Text();
-    EXPECT_TRUE(sink.Contains("'data/shaders/bloom_pre.glsl'")) << sink.Text();
+    EXPECT_TRUE(sink.Contains("The show has no 'data/shaders/bloom.glsl': using the player's built-in copy"))
+        << sink.Text();
+    EXPECT_TRUE(sink.Contains("The show has no 'data/shaders/bloom_pre.glsl'")) << sink.Text();
+    EXPECT_FALSE(sink.Contains("[BLOOM] Couldn't open")) << sink.Text();
+    Frame(0);
+    CFrame f = ReadTestFrame();
+    EXPECT_TRUE(Near(f.At(320, 240), 255, 255, 255, 3));
+    EXPECT_TRUE(Near(f.At(40, 40), 0, 0, 0, 1));
+    EXPECT_GT(f.At(345, 240).g, 10) << "blurred beyond the spot";
+}
+
+// Neither the show's programs nor the built-in ones: each missing file is
+// named, the passes still run (fixed-function, so the glow is the squeezed
+// frame itself, unblurred), black stays black, and the GL sees no error.
+class BloomWithoutProgramsTest : public BloomFixture {
+protected:
+    BloomWithoutProgramsTest() : BloomFixture(TEST_SOURCE_DIR "/tests") {}
+    void SetUp() override {
+        UseBuiltinFiles(false);
+        BloomFixture::SetUp();
+    }
+    void TearDown() override {
+        BloomFixture::TearDown();
+        UseBuiltinFiles(true);
+    }
+};
+
+TEST_F(BloomWithoutProgramsTest, GlowPassesRunWithoutTheProgram) {
+    CCaptureSink sink;
+    BuildSpot("  factor 1\n");
+    EXPECT_TRUE(sink.Contains("[BLOOM] Couldn't open 'data/shaders/bloom.glsl'")) << sink.Text();
+    EXPECT_TRUE(sink.Contains("[BLOOM] Couldn't open 'data/shaders/bloom_pre.glsl'")) << sink.Text();
     Frame(0);
     CFrame f = ReadTestFrame();
     EXPECT_TRUE(Near(f.At(320, 240), 255, 255, 255, 3));

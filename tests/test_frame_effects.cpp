@@ -3,6 +3,7 @@
 // updated and rendered on a fixed clock, and the frame read back.
 #include "timeline/demosystem.h"
 #include "effects/effect_registry.h"
+#include "gfx/builtinfiles.h"
 #include "gfx/ogldevice.h"
 #include "player/screenhooks.h"
 #include "timeline/showclocks.h"
@@ -269,18 +270,28 @@ TEST_F(FrameEffectsTest, ScreenHooksEndTheFrameWithTheCleanSlate) {
 }
 
 TEST_F(FrameEffectsTest, ScreenHooksSurviveAShowWithoutItsAssets) {
-    // The build folder holds no data/: font and test images are missing.
+    // The build folder holds no data/: font and test images are the
+    // player's built-in copies.
     CDemoSystem empty;
     CScreenHooks hooks;
     CCaptureSink sink;
     hooks.OnLoad(empty);
-    EXPECT_EQ(hooks.GetFont(), nullptr);
-    EXPECT_EQ(g_testCubeMap, nullptr);
-    EXPECT_TRUE(sink.Contains("Couldn't load the small font 'data/textures/smallfont.tga'"));
-    EXPECT_TRUE(sink.Contains("Couldn't load the test cube map face 'data/testdata/posx.tga'"));
+    ASSERT_NE(hooks.GetFont(), nullptr);
+    EXPECT_EQ(hooks.GetFont()->width, 256);
+    ASSERT_NE(g_testCubeMap, nullptr);
+    EXPECT_NE(g_testTexture, nullptr);
+    EXPECT_FALSE(sink.Contains("Couldn't load")) << sink.Text();
+    // Without the built-in copies either: each missing file is named.
+    UseBuiltinFiles(false);
+    CScreenHooks bare;
+    bare.OnLoad(empty);
+    UseBuiltinFiles(true);
+    EXPECT_EQ(bare.GetFont(), nullptr);
+    EXPECT_TRUE(sink.Contains("Couldn't load the small font 'data/textures/smallfont.tga'")) << sink.Text();
+    EXPECT_TRUE(sink.Contains("Couldn't load the test cube map face 'data/testdata/posx.tga'")) << sink.Text();
     // Debug text without a font draws nothing and does not crash.
     Build("clear {\n  color x\n}\n");
-    demo->SetHooks(&hooks);
+    demo->SetHooks(&bare);
     float y = 10;
     demo->GetRoot()->PrintInfo(y, 0);
     EXPECT_GT(y, 10);

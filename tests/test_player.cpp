@@ -189,13 +189,15 @@ TEST(Player, CaptureWithoutASoundtrackRunsSixtySeconds) {
     EXPECT_FALSE(Exists(FramePath(out, 5)));
 }
 
-TEST(Player, MissingFontAndTestImagesDoNotStopTheShow) {
+TEST(Player, AShowWithoutFontAndTestImagesUsesTheBuiltInCopies) {
     CScratchFolder scratch("bare");
     std::string out = scratch / "frames";
     CProgramRun run = RunPlayer(kShows + "bare", {"-windowed", "-capture", out, "-fps", "10", "-to", "0.2"});
     ASSERT_TRUE(run.Succeeded()) << run;
-    EXPECT_NE(run.output.find("Couldn't load the small font"), std::string::npos) << LastLines(run.output);
-    EXPECT_NE(run.output.find("Couldn't load the test texture"), std::string::npos);
+    EXPECT_EQ(run.output.find("Couldn't load"), std::string::npos) << LastLines(run.output);
+    EXPECT_NE(run.output.find("The show has no 'data/textures/smallfont.tga': using the player's built-in copy"),
+              std::string::npos) << LastLines(run.output);
+    EXPECT_NE(run.output.find("The show has no 'data/testdata/negz.tga'"), std::string::npos);
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;
     ASSERT_TRUE(LoadFrame(FramePath(out, 1), width, height, rgb));
@@ -226,11 +228,10 @@ TEST(Player, CheckFlagsAMisspeltKeyAndAMisspeltEffect) {
         << LastLines(run.output);
     EXPECT_NE(run.output.find("data/script.txt:8: no effect class has the keyword 'claer'"), std::string::npos)
         << LastLines(run.output);
-    // The bare show lacks its font: an error line of the load.
+    // The bare show lacks its font and test faces: the built-in copies stand in.
     CProgramRun bare = RunPlayer(kShows + "bare", {"-windowed", "-check"});
-    EXPECT_TRUE(bare.Exited(2)) << bare;
-    EXPECT_NE(bare.output.find("[CHECK] logged: [DEMOSYS] Couldn't load the small font"), std::string::npos)
-        << LastLines(bare.output);
+    EXPECT_TRUE(bare.Succeeded()) << bare;
+    EXPECT_NE(bare.output.find("[CHECK] clean"), std::string::npos) << LastLines(bare.output);
 }
 
 // Starts a normal windowed run and waits for its window.

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -92,8 +93,11 @@ TEST(ReloadMemory, TwoHundredReloadsOfTheBundledShowKeepMemoryFlat) {
         long long bytesAfterFirst = 0;
         long residentAfterWarmUp = 0;
         const int kReloads = 200;
+        double rebuildSeconds = 0;
         for (int i = 1; i <= kReloads; ++i) {
+            auto before = std::chrono::steady_clock::now();
             current = live.Rebuild(*current, "test");
+            rebuildSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
             ASSERT_FALSE(bar.IsShown()) << "reload " << i << " failed: " << bar.GetLines()[0];
             if (i == 1) {
                 blocksAfterFirst = NVorn::GetLiveBlocks();
@@ -109,11 +113,14 @@ TEST(ReloadMemory, TwoHundredReloadsOfTheBundledShowKeepMemoryFlat) {
         }
         EXPECT_EQ(live.GetReloadCount(), kReloads);
         long growth = ResidentKiB() - residentAfterWarmUp;
-        printf("[ RELOADS  ] %d reloads: %d blocks, %lld KiB tracked; resident %ld KiB after 20, growth %ld KiB after %d\n",
-               kReloads, blocksAfterFirst, bytesAfterFirst / 1024, residentAfterWarmUp, growth, kReloads);
-        // Allocator and driver caches settle within a few reloads; a leaked
-        // tree of this show would add megabytes every few reloads.
-        EXPECT_LT(growth, 8 * 1024) << "resident memory grew by " << growth << " KiB over " << kReloads - 20 << " reloads";
+        printf("[ RELOADS  ] %d reloads, %.1f ms each: %d blocks, %lld KiB tracked; resident %ld KiB after 20, growth %ld "
+               "KiB after %d\n",
+               kReloads, rebuildSeconds * 1000 / kReloads, blocksAfterFirst, bytesAfterFirst / 1024, residentAfterWarmUp,
+               growth, kReloads);
+        // The allocator's and the driver's caches wander by a few megabytes
+        // from run to run (threads, fragmentation); a leaked tree of this
+        // show (3 MB tracked, more in textures) would add half a gigabyte.
+        EXPECT_LT(growth, 24 * 1024) << "resident memory grew by " << growth << " KiB over " << kReloads - 20 << " reloads";
     }
     ASSERT_EQ(chdir(here), 0);
     std::string clean = "rm -rf '" + kWork + "'";

@@ -104,12 +104,35 @@ TEST_F(VorntoolScript, TimelinePrintsResolvedTimesAndIsQuietForACleanScript) {
     CRun r = Run("timeline script.txt");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out,
-              "group \"\" prio 100 start 0.000 end 100000.000 duration 100000.000 passive no\n"
-              "  group \"intro\" prio 100 start 10.000 end 100010.000 duration 100000.000 passive no\n"
-              "    chain \"\" prio 100 start 0.000 end 100000.000 duration 100000.000 passive no\n"
-              "      group \"one\" prio 100 start 0.000 end 4.000 duration 4.000 passive no\n"
-              "      group \"two\" prio 3 start 4.000 end 6.000 duration 2.000 passive no\n"
-              "    group \"data\" prio 100 start -1.000 end -1.000 duration 0.000 passive yes\n");
+              "group \"\" prio 100 start 0.000 end end duration end show 0.000 to end passive no\n"
+              "  group \"intro\" prio 100 start 10.000 end end duration end show 10.000 to end passive no script.txt:1\n"
+              "    chain \"\" prio 100 start 0.000 end end duration end show 10.000 to end passive no script.txt:4\n"
+              "      group \"one\" prio 100 start 0.000 end 4.000 duration 4.000 show 10.000 to 14.000 passive no "
+              "script.txt:5\n"
+              "      group \"two\" prio 3 start 4.000 end 6.000 duration 2.000 show 14.000 to 16.000 passive no "
+              "script.txt:9\n"
+              "    group \"data\" prio 100 start -1.000 end -1.000 duration 0.000 show never passive yes script.txt:16\n");
+}
+
+// A child's show times are cut where its parent ends; a child starting after
+// that never runs, and neither do the children of a passive effect.
+TEST_F(VorntoolScript, TimelineShowTimesStopAtTheParentsEnd) {
+    Write("script.txt",
+          "group {\n  name outer\n  starttime 2\n  endtime 5\n"
+          "  group {\n    name long\n    starttime 1\n    endtime 10\n  }\n"
+          "  group {\n    name late\n    starttime 4\n  }\n"
+          "}\n"
+          "group {\n  passive\n  group {\n    name inside\n    starttime 1\n  }\n}\n");
+    CRun r = Run("timeline script.txt");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out,
+              "group \"\" prio 100 start 0.000 end end duration end show 0.000 to end passive no\n"
+              "  group \"outer\" prio 100 start 2.000 end 5.000 duration 3.000 show 2.000 to 5.000 passive no script.txt:1\n"
+              "    group \"long\" prio 100 start 1.000 end 10.000 duration 9.000 show 3.000 to 5.000 passive no "
+              "script.txt:5\n"
+              "    group \"late\" prio 100 start 4.000 end end duration end show never passive no script.txt:10\n"
+              "  group \"\" prio 100 start -1.000 end -1.000 duration 0.000 show never passive yes script.txt:15\n"
+              "    group \"inside\" prio 100 start 1.000 end end duration end show never passive no script.txt:17\n");
 }
 
 TEST_F(VorntoolScript, TimelineReportsUnreadLinesUnknownEffectsAndWarnings) {
@@ -125,9 +148,9 @@ TEST_F(VorntoolScript, TimelineReportsUnreadLinesUnknownEffectsAndWarnings) {
     CRun r = Run("timeline script.txt");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out,
-              "group \"\" prio 100 start 0.000 end 100000.000 duration 100000.000 passive no\n"
-              "  group \"a\" prio 100 start 0.000 end 100000.000 duration 100000.000 passive no\n"
-              "  group \"\" prio 100 start 0.000 end 100000.000 duration 100000.000 passive no\n"
+              "group \"\" prio 100 start 0.000 end end duration end show 0.000 to end passive no\n"
+              "  group \"a\" prio 100 start 0.000 end end duration end show 0.000 to end passive no script.txt:1\n"
+              "  group \"\" prio 100 start 0.000 end end duration end show 0.000 to end passive no more.txt:1\n"
               "script.txt:9: warning: INCLUDE file 'gone.txt' cannot be opened; line skipped\n"
               "script.txt:3: unread line: startime\n"
               "more.txt:2: unread line: nmae\n"
@@ -141,4 +164,24 @@ TEST_F(VorntoolScript, TimelineStopsOnATypeErrorNamingEffectAndKey) {
     EXPECT_EQ(r.out,
               "script.txt:3: Variant type error: key 'starttime' wants a number, the line gives a word or string "
               "(in effect 'group' named 'intro')\n");
+}
+
+TEST_F(VorntoolScript, EffectsPrintsOneKeywordOrAll) {
+    CRun bloom = Run("effects bloom");
+    EXPECT_EQ(bloom.status, 0);
+    EXPECT_EQ(bloom.out,
+              "bloom: glow: the frame blurred and added over itself\n"
+              "  factor                         float   1                glow strength\n"
+              "  factorfrom                     path    -                number that replaces factor every frame\n"
+              "  factormodifyer                 path    -                number that multiplies the factor every "
+              "frame\n");
+    CRun all = Run("effects");
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(all.out.rfind("every effect: the common keys\n  name ", 0), 0u) << all.out.substr(0, 200);
+    size_t entries = 0;
+    for (size_t at = all.out.find("\n\n"); at != std::string::npos; at = all.out.find("\n\n", at + 1)) ++entries;
+    EXPECT_EQ(entries, 35u);
+    CRun unknown = Run("effects blom");
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.out, "");
 }

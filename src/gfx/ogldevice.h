@@ -107,6 +107,8 @@ public:
     void SetWindowlessAllowed(bool allowed) { m_windowlessAllowed = allowed; }
 
     // --- textures and cube maps (ogldevice_texture.cpp)
+    // Loads by path read the engine's own files from the player's built-in
+    // copies when the show lacks them (builtinfiles.h); so does LoadProgram.
     CTexture* CreateTexture(const NVorn::CImage& image);
     CTexture* LoadTexture(NVorn::CStream& stream);
     CTexture* LoadTexture(const char* path);

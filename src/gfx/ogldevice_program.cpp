@@ -7,6 +7,7 @@
 // compiler messages carry file line numbers. Uses the ARB shader-object entry
 // points through GLEW.
 #include "gfx/ogldevice.h"
+#include "gfx/builtinfiles.h"
 
 #include <vorn/base/log.h>
 #include <vorn/base/memorymanager.h>
@@ -109,9 +110,9 @@ bool SplitShaderFile(CStream& stream, const char* name, char* vertexText, char* 
 }
 
 CProgram* COGLDevice::LoadProgram(const char* path) {
-    CFileReader reader(path);
+    CShowFileReader reader(path);
     if (!reader.IsOpen()) return nullptr;
-    return CompileProgram(reader, path);
+    return CompileProgram(reader.GetStream(), path);
 }
 
 // Logs an object's info log under a title; true when there was one.

@@ -7,6 +7,7 @@
 // screen space (y down) a quad with v = 0 at its top shows the image upright.
 // Depends on: the engine's image type and its format registry, GLEW, GLU.
 #include "gfx/ogldevice.h"
+#include "gfx/builtinfiles.h"
 
 #include <vorn/base/error.h>
 #include <vorn/base/log.h>
@@ -151,9 +152,10 @@ CTexture* COGLDevice::LoadTexture(NVorn::CStream& stream) {
     return CreateTexture(image);
 }
 
+// The engine's own files fall back on the player's built-in copies.
 CTexture* COGLDevice::LoadTexture(const char* path) {
-    NVorn::CFileReader reader(path);
-    return LoadTexture(reader);
+    CShowFileReader reader(path);
+    return LoadTexture(reader.GetStream());
 }
 
 // Faces in the order +x, -x, +y, -y, +z, -z; the first failing face ends it.
@@ -187,10 +189,9 @@ CTexture* COGLDevice::LoadCubeMap(NVorn::CStream& posX, NVorn::CStream& negX, NV
 
 CTexture* COGLDevice::LoadCubeMap(const char* posX, const char* negX, const char* posY, const char* negY,
                                   const char* posZ, const char* negZ) {
-    NVorn::CFileReader readers[6];
-    const char* paths[6] = {posX, negX, posY, negY, posZ, negZ};
-    for (int i = 0; i < 6; ++i) readers[i].Open(paths[i]);
-    return LoadCubeMap(readers[0], readers[1], readers[2], readers[3], readers[4], readers[5]);
+    CShowFileReader r0(posX), r1(negX), r2(posY), r3(negY), r4(posZ), r5(negZ);
+    return LoadCubeMap(r0.GetStream(), r1.GetStream(), r2.GetStream(), r3.GetStream(), r4.GetStream(),
+                       r5.GetStream());
 }
 
 // Binds a texture on a unit (left active) with its four sampling values, or

@@ -2,6 +2,7 @@
 // the run, and an orderly stop on a raised error (the display mode is given
 // back, "FATAL: <text>" is logged, exit status 1).
 #include "gfx/ogldevice.h"
+#include "player/newshow.h"
 #include "player/options.h"
 #include "player/player.h"
 #include "player/version.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
         if (f) NVorn::AddLogSink(new (fileStorage) CFileSink(f));
         else NVorn::LogF("Cannot open log file '%s'\n", options.logFile);
     }
+    if (options.newShow) return WriteNewShow(options.newShow) ? 0 : 1;
     try {
         return Run(argc, argv, options);
     } catch (const NVorn::CError& e) {

@@ -18,6 +18,10 @@ public:
     CMusicClock(const CMusicClock&) = delete;
     CMusicClock& operator=(const CMusicClock&) = delete;
 
+    // Another file, before Start (the script may name its soundtrack).
+    void SetPath(const char* path) {
+        if (!m_stream) m_path = path;
+    }
     void Start() override;
     int GetTimeMs() override;
     void SetTimeMs(int ms) override;

@@ -21,8 +21,9 @@ bool ParseNumber(const char* text, double* value) {
 
 // The value after an option; false (with the message) when it is missing or
 // not a number.
-bool TakeNumber(int argc, const char* const* argv, int* i, double* value, NVorn::String& error) {
-    const char* name = argv[*i];
+bool TakeNumber(int argc, const char* const* argv, int* i, double* value, NVorn::String& error,
+                const char* option = nullptr) {
+    const char* name = option ? option : argv[*i];
     if (*i + 1 >= argc) {
         error.Format("%s needs a number", name);
         return false;
@@ -50,6 +51,23 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
             options.check = true;
         } else if (!strcmp(arg, "-bench")) {
             options.bench = true;
+        } else if (!strcmp(arg, "-stay")) {
+            options.stay = true;
+        } else if (!strcmp(arg, "-overwrite")) {
+            options.overwrite = true;
+        } else if (!strcmp(arg, "-format")) {
+            if (i + 1 >= argc || !ParseCaptureFormat(argv[i + 1], options.format)) {
+                error.Format("-format needs tga or png");
+                return false;
+            }
+            options.hasFormat = true;
+            ++i;
+        } else if (!strcmp(arg, "-new")) {
+            if (i + 1 >= argc || !argv[i + 1][0]) {
+                error.Assign("-new needs a folder");
+                return false;
+            }
+            options.newShow = argv[++i];
         } else if (!strcmp(arg, "-capture") || !strcmp(arg, "-log")) {
             if (i + 1 >= argc || !argv[i + 1][0]) {
                 error.Format("%s needs a %s", arg, !strcmp(arg, "-log") ? "file name" : "folder");
@@ -73,7 +91,7 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
             options.hasSeek = true;
         } else if (!strcmp(arg, "-loop")) {
             if (!TakeNumber(argc, argv, &i, &options.loopStart, error)) return false;
-            if (!TakeNumber(argc, argv, &i, &options.loopEnd, error)) return false;
+            if (!TakeNumber(argc, argv, &i, &options.loopEnd, error, "-loop")) return false;
             if (options.loopStart < 0 || options.loopEnd <= options.loopStart) {
                 error.Assign("-loop A B needs 0 <= A < B (seconds)");
                 return false;
@@ -91,6 +109,14 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
         error.Assign("-fps, -from and -to belong to -capture and -bench");
         return false;
     }
+    if (!capture && (options.hasFormat || options.overwrite)) {
+        error.Assign("-format and -overwrite belong to -capture");
+        return false;
+    }
+    if (options.newShow && (capture || options.check || options.bench || options.hasSeek)) {
+        error.Assign("-new writes a show and plays nothing: give it alone");
+        return false;
+    }
     if ((capture ? 1 : 0) + (options.check ? 1 : 0) + (options.bench ? 1 : 0) > 1) {
         error.Assign(options.bench ? "-bench cannot be combined with -capture or -check"
                                    : "-capture and -check cannot be combined");
@@ -98,6 +124,10 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
     }
     if (options.loopEnd >= 0 && (capture || options.check || options.bench)) {
         error.Assign("-loop is for a normal run");
+        return false;
+    }
+    if (options.stay && (capture || options.check || options.bench)) {
+        error.Assign("-stay is for a normal run (capture stops at the soundtrack's end or -to)");
         return false;
     }
     if (options.hasSeek && (capture || options.check || options.bench)) {
@@ -126,12 +156,16 @@ const char* GetUsageText() {
            "  -loop A B        play the show from A to B seconds over and over, music included\n"
            "  -noreload        do not reload the show when its files change (live reload is on otherwise,\n"
            "                   off in -capture and -check)\n"
-           "  -capture DIR     write every frame as DIR/frame_000000.tga on a fixed clock, silently\n"
+           "  -stay            keep running after the soundtrack ends (without it the player quits there)\n"
+           "  -capture DIR     write every frame as DIR/frame_000000.tga (or .png) on a fixed clock, silently\n"
+           "  -format F        capture: tga (default) or png\n"
+           "  -overwrite       capture: write over the frame files already in DIR (nothing is deleted)\n"
            "  -bench           play on a fixed clock as fast as frames render (no sound, nothing written) and\n"
            "                   print a table of where the time goes: per section, a floor frame, top effects\n"
            "  -fps N           capture and bench: frames per show second (default 30)\n"
            "  -from S          capture and bench: first frame at show time S (default 0)\n"
            "  -to S            capture and bench: stop before show time S (default: the soundtrack's length, or 60)\n"
+           "  -new DIR         write a minimal commented show into DIR (new or empty) to start from\n"
            "  -check           load the show without playing it and report its problems (exit 0 clean, 2 not)\n"
            "  -log FILE        copy the log into FILE\n"
            "  -help            this list\n"

@@ -5,6 +5,8 @@
 // clock and writes every frame; check mode loads the show and reports.
 #pragma once
 
+#include "player/framewriter.h"
+
 #include <vorn/func/string.h>
 
 struct CPlayerOptions {
@@ -13,6 +15,8 @@ struct CPlayerOptions {
     bool check = false;
     bool bench = false;               // play -from..-to on the fixed clock, print where the time goes
     const char* captureDir = nullptr; // capture mode when set
+    ECaptureFormat format = ECaptureFormat::Tga; // capture file format
+    bool overwrite = false;           // capture may write over frame files already in the folder
     double fps = 30;                  // capture and bench: frames per show second
     double from = 0;                  // capture and bench start, show seconds
     double to = -1;                   // capture and bench end (exclusive); < 0: the soundtrack's length
@@ -22,10 +26,13 @@ struct CPlayerOptions {
     double loopEnd = -1;              // < 0: no loop
     bool noReload = false;            // no live reload of the show's files
     const char* logFile = nullptr;
+    const char* newShow = nullptr;    // -new DIR: write a starter show there and stop
+    bool stay = false;                // normal run: keep playing after the soundtrack ends
     bool hasFps = false;
     bool hasFrom = false;
     bool hasTo = false;
     bool hasSeek = false;
+    bool hasFormat = false;
 };
 
 // Parses the arguments after the program name. False on a usage error, with

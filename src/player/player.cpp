@@ -9,6 +9,7 @@
 #include "player/bench.h"
 #include "effects/effect_registry.h"
 #include "player/flycamera.h"
+#include "player/framewriter.h"
 #include "player/framestats.h"
 #include "player/musicclock.h"
 #include "gfx/ogldevice.h"
@@ -99,86 +100,10 @@ void LoadFrameMatrices(const CMatrix4& view) {
     glLoadMatrixf(view.m);
 }
 
-// Writes frames as DIR/frame_000000.tga (24-bit, top row first) and shows
-// progress on one updating line of standard error.
-class CFrameWriter {
-public:
-    CFrameWriter(const char* folder, int total) : m_folder(folder), m_total(total) {
-        m_rgba = static_cast<uint8_t*>(VORN_ALLOC(kFrameWidth * kFrameHeight * 4));
-        NVorn::CImage::CFormat bgr = NVorn::CImage::CFormat::MakeFormat(NVorn::CImage::CFormat::MODEL_RGB, 0x08080800,
-                                                                        0x020100FF);
-        bgr.SetSize(kFrameWidth, kFrameHeight);
-        m_image.Create(bgr);
-        m_start = NVorn::GetCounter();
-    }
-    ~CFrameWriter() { VORN_FREE(m_rgba); }
-
-    // The folder exists (made when missing) and takes files.
-    static bool PrepareFolder(const char* folder) {
-        if (mkdir(folder, 0777) != 0 && errno != EEXIST) {
-            NVorn::LogF("[CAPTURE] Cannot create the folder '%s': %s\n", folder, strerror(errno));
-            return false;
-        }
-        struct stat info;
-        if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode)) {
-            NVorn::LogF("[CAPTURE] '%s' is not a folder\n", folder);
-            return false;
-        }
-        return true;
-    }
-
-    // Reads the frame about to be presented and writes it; false (logged)
-    // when the file cannot be written.
-    bool Write(int frame) {
-        if (!g_device->ReadFrame(m_rgba)) return false;
-        uint8_t* out = m_image.GetPixels();
-        for (int i = 0; i < kFrameWidth * kFrameHeight; ++i) {
-            out[i * 3 + 0] = m_rgba[i * 4 + 2];
-            out[i * 3 + 1] = m_rgba[i * 4 + 1];
-            out[i * 3 + 2] = m_rgba[i * 4 + 0];
-        }
-        NVorn::String path = NVorn::String::Formatted("%s/frame_%06d.tga", m_folder, frame);
-        NVorn::CFileWriter file(path, 0);
-        NVorn::CTGAFormat tga;
-        bool ok = file.IsOpen() && tga.Write(file, m_image) && file.Flush();
-        file.Close();
-        if (!ok) {
-            EndProgress();
-            NVorn::LogF("[CAPTURE] Cannot write '%s'\n", path.CStr());
-            return false;
-        }
-        ShowProgress(frame + 1);
-        return true;
-    }
-
-    // Progress at most four times a second, and always for the last frame.
-    void ShowProgress(int done) {
-        double elapsed = NVorn::CounterSeconds(m_start, NVorn::GetCounter());
-        if (done < m_total && elapsed - m_lastShown < 0.25) return;
-        m_lastShown = elapsed;
-        fprintf(stderr, "\r[CAPTURE] frame %d of %d, %.1f frames/s ", done, m_total, elapsed > 0 ? done / elapsed : 0.0);
-        fflush(stderr);
-        m_lineOpen = true;
-    }
-    void EndProgress() {
-        if (m_lineOpen) fputc('\n', stderr);
-        m_lineOpen = false;
-    }
-
-private:
-    const char* m_folder;
-    int m_total;
-    uint8_t* m_rgba;
-    NVorn::CImage m_image;
-    uint64_t m_start;
-    double m_lastShown = -1;
-    bool m_lineOpen = false;
-};
-
 // The capture's end: -to, else the soundtrack's length, else 60 seconds.
-double CaptureEnd(const CPlayerOptions& options) {
+double CaptureEnd(const CPlayerOptions& options, const char* soundtrack) {
     if (options.hasTo) return options.to;
-    int stream = Sound::OpenStream(CMusicClock::kSoundtrack);
+    int stream = Sound::OpenStream(soundtrack);
     int length = stream ? Sound::GetStreamLength(stream) : 0;
     if (stream) Sound::CloseStream(stream);
     return length > 0 ? length / 1000.0 : 60.0;
@@ -210,7 +135,7 @@ int RunPlayer(const CPlayerOptions& options) {
     RegisterEffectClasses();
 
     bool capture = options.captureDir != nullptr;
-    if (capture && !CFrameWriter::PrepareFolder(options.captureDir)) return 1;
+    if (capture && !CFrameWriter::PrepareFolder(options.captureDir, options.overwrite)) return 1;
     g_device->SetWindowlessAllowed(capture || options.check);
     if (!StartDevice(!options.windowed)) {
         g_device->Close();
@@ -249,6 +174,10 @@ int RunPlayer(const CPlayerOptions& options) {
         g_device->Close();
         return 1;
     }
+    // The script may name its soundtrack; else the fixed one plays.
+    const char* soundtrack =
+        demo.GetScriptSoundtrack().IsEmpty() ? CMusicClock::kSoundtrack : demo.GetScriptSoundtrack().CStr();
+    music.SetPath(soundtrack);
     int startMs = authoring.EndLoad(demo);
     if (startMs >= 0) seekingMusic.SetSeekMs(startMs);
     if (fixed) Sound::SetMuted(true);
@@ -267,7 +196,7 @@ int RunPlayer(const CPlayerOptions& options) {
     int total = 0;
     CFrameWriter* writer = nullptr;
     if (capture) {
-        double end = CaptureEnd(options);
+        double end = CaptureEnd(options, soundtrack);
         total = static_cast<int>(std::ceil((end - options.from) * options.fps - 1e-6));
         if (total < 1) {
             NVorn::LogF("[CAPTURE] Nothing to capture between %.3f s and %.3f s\n", options.from, end);
@@ -276,7 +205,7 @@ int RunPlayer(const CPlayerOptions& options) {
         }
         NVorn::LogF("[CAPTURE] %d frames at %g frames/s from %.3f s to '%s'\n", total, options.fps, options.from,
                     options.captureDir);
-        writer = VORN_NEW(CFrameWriter, options.captureDir, total);
+        writer = VORN_NEW(CFrameWriter, options.captureDir, total, kFrameWidth, kFrameHeight, options.format);
     }
 
     CDemoSystem* show = &demo; // replaced by each successful reload
@@ -316,12 +245,14 @@ int RunPlayer(const CPlayerOptions& options) {
             break;
         }
         if (!g_device->PumpMessages()) break;
+        if (!capture && !options.stay && options.loopEnd < 0 && ShowHasEnded(seekingMusic)) break;
     }
 
     if (writer) {
         writer->EndProgress();
         if (complete) NVorn::LogF("[CAPTURE] %d frames written to '%s'\n", total, options.captureDir);
         else if (!failed) NVorn::LogF("[CAPTURE] Stopped after %d of %d frames\n", fixedClock.GetFrame(), total);
+        if (complete) writer->ReportLeftovers(total);
         VORN_DELETE(writer);
     }
     stats.Log();

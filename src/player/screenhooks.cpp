@@ -2,6 +2,7 @@
 // keys on their press edge, the state reset and 2D overlay, debug text.
 #include "player/screenhooks.h"
 
+#include "gfx/builtinfiles.h"
 #include "gfx/ogldevice.h"
 
 #include <vorn/base/log.h>
@@ -46,7 +47,8 @@ void CScreenHooks::OnLoad(CDemoSystem&) {
 
     NVorn::CImage faces[6];
     for (int i = 0; i < 6; ++i) {
-        if (!faces[i].Load(kCubeFaces[i])) {
+        CShowFileReader face(kCubeFaces[i]);
+        if (!face.IsOpen() || !faces[i].Load(face.GetStream())) {
             NVorn::LogF("[DEMOSYS] Couldn't load the test cube map face '%s'\n", kCubeFaces[i]);
             return;
         }

@@ -61,7 +61,18 @@ String CContainer::GetKeyword() const {
     return m_values[0].ToString();
 }
 
+namespace {
+CKeyListener* g_keyListener = nullptr;
+
+void TellKey(const CContainer* node, const char* key, const char* kind, const char* defaultText) {
+    if (g_keyListener && node && key) g_keyListener->OnKeyAsked(*node, key, kind, defaultText);
+}
+} // namespace
+
+void SetKeyListener(CKeyListener* listener) { g_keyListener = listener; }
+
 bool CContainer::KeywordIs(const char* name) const {
+    if (g_keyListener) TellKey(m_parent, name, "line", "");
     if (m_values.Count() == 0 || !name) return false;
     const CVariant& v = m_values[0];
     // Parsed values are never of kind none, so printing cannot raise; words
@@ -78,6 +89,7 @@ CContainer* CContainer::FindChild(const char* name) const {
 }
 
 CContainer* CContainer::Find(const char* name) {
+    if (g_keyListener) TellKey(this, name, "find", "");
     CContainer* c = FindChild(name);
     if (c) c->MarkRead();
     return c;
@@ -114,6 +126,7 @@ void CContainer::RaiseTypeError(const char* what) const {
 
 bool CContainer::GetInt(const char* key, int& out, int defaultValue) {
     out = defaultValue;
+    if (g_keyListener) TellKey(this, key, "int", String::Formatted("%d", defaultValue));
     CContainer* c = Find(key);
     if (!c || c->m_values.Count() < 2) return false;
     const CVariant& v = c->m_values[1];
@@ -124,6 +137,7 @@ bool CContainer::GetInt(const char* key, int& out, int defaultValue) {
 
 bool CContainer::GetFloat(const char* key, float& out, float defaultValue) {
     out = defaultValue;
+    if (g_keyListener) TellKey(this, key, "float", String::Formatted("%g", double(defaultValue)));
     CContainer* c = Find(key);
     if (!c || c->m_values.Count() < 2) return false;
     const CVariant& v = c->m_values[1];
@@ -134,6 +148,7 @@ bool CContainer::GetFloat(const char* key, float& out, float defaultValue) {
 
 bool CContainer::GetString(const char* key, String& out, const char* defaultValue) {
     out = defaultValue;
+    if (g_keyListener) TellKey(this, key, "string", String(defaultValue ? defaultValue : ""));
     CContainer* c = Find(key);
     if (!c || c->m_values.Count() < 2) return false;
     out = c->m_values[1].ToString();
@@ -142,6 +157,7 @@ bool CContainer::GetString(const char* key, String& out, const char* defaultValu
 
 bool CContainer::GetVec2(const char* key, CVector2& out, CVector2 defaultValue) {
     out = defaultValue;
+    if (g_keyListener) TellKey(this, key, "vec2", String::Formatted("(%g %g)", double(defaultValue.x), double(defaultValue.y)));
     CContainer* c = Find(key);
     if (!c || c->m_values.Count() < 2) return false;
     out = c->m_values[1].ToVector2();
@@ -150,6 +166,7 @@ bool CContainer::GetVec2(const char* key, CVector2& out, CVector2 defaultValue) 
 
 bool CContainer::GetVec3(const char* key, CVector3& out, CVector3 defaultValue) {
     out = defaultValue;
+    if (g_keyListener) TellKey(this, key, "vec3", String::Formatted("(%g %g %g)", double(defaultValue.x), double(defaultValue.y), double(defaultValue.z)));
     CContainer* c = Find(key);
     if (!c || c->m_values.Count() < 2) return false;
     out = c->m_values[1].ToVector3();

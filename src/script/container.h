@@ -43,6 +43,22 @@ public:
     bool logged = false;     // the located line is already in the log
 };
 
+class CContainer;
+
+// Someone who wants to know which keys the readers ask a node for, present
+// or not (the effect reference's test and its generator). At most one
+// listener; it is told on the reading thread. kind names the reader: "int",
+// "float", "string", "vec2", "vec3" (typed readers, with their default
+// printed), "find" (Find: a flag line or a block) or "line" (KeywordIs on a
+// child: lines picked out while walking a block).
+class CKeyListener {
+public:
+    virtual ~CKeyListener() {}
+    virtual void OnKeyAsked(const CContainer& node, const char* key, const char* kind, const char* defaultText) = 0;
+};
+// Null stops listening.
+void SetKeyListener(CKeyListener* listener);
+
 class CContainer {
 public:
     CContainer();

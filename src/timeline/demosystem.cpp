@@ -8,6 +8,7 @@
 #include "timeline/showclocks.h"
 
 #include <vorn/func/growarray.h>
+#include "timeline/soundtrack.h"
 
 #include <vorn/base/log.h>
 #include <vorn/base/memorymanager.h>
@@ -77,6 +78,7 @@ bool CDemoSystem::Build(CContainer& root) {
         m_loadError = "no class for 'group': the effect classes are not registered";
         return false;
     }
+    ReadSoundtrack(root, m_soundtrack);
     root.CollectUnread(m_unread);
     m_started = false;
     return true;

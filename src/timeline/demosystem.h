@@ -99,6 +99,11 @@ public:
     // parameter; the default when there is no such entry.
     CVector4 LookupColor(const char* key, CContainer* node, float r, float g, float b, float a) const;
 
+    // The soundtrack the script names: data/ plus its top-level
+    // `soundtrack "..."` line; empty when it names none (the player then
+    // keeps its fixed soundtrack). Known after Build.
+    const NVorn::String& GetScriptSoundtrack() const { return m_soundtrack; }
+
     // --- clock and hooks -------------------------------------------------------
     // The show clock (not owned). Without one, the first use creates a clock
     // on the performance counter (the player always sets the music's).
@@ -151,4 +156,5 @@ private:
     NVorn::CDynamicArray<CScriptFinding> m_unknown;
     NVorn::CDynamicArray<CScriptFinding> m_warnings;
     NVorn::String m_loadError;
+    NVorn::String m_soundtrack;
 };

@@ -61,3 +61,9 @@ private:
     CShowClock& m_inner;
     int m_seekMs;
 };
+
+// The soundtrack has played to its end (never for a clock without a length).
+inline bool ShowHasEnded(CShowClock& clock) {
+    int length = clock.GetLengthMs();
+    return length > 0 && clock.GetTimeMs() >= length;
+}

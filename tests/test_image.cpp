@@ -1,5 +1,5 @@
 // test_image.cpp - CImage and its format descriptor: setters and presets,
-// buffer operations, the 39 fast converters against a plain reference, the
+// buffer operations, the 40 fast converters against a plain reference, the
 // generic routine, DXT1 decoding, and loading by file name.
 #include "support/capture_sink.h"
 #include "support/refdecode.h"
@@ -44,7 +44,8 @@ const Named kNamed[8] = {
 int Clamp(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
 // The documented fast routines, written out plainly: components by slot,
-// integer transforms, average for luminance.
+// integer transforms, average for luminance, grey copied into red, green
+// and blue.
 std::vector<uint8_t> ReferenceFast(const Named& s, const Named& d, const uint8_t* in, int pixels) {
     F sf = F::MakeFormat(s.model, s.depths, s.slots), df = F::MakeFormat(d.model, d.depths, d.slots);
     std::vector<uint8_t> out;
@@ -52,6 +53,7 @@ std::vector<uint8_t> ReferenceFast(const Named& s, const Named& d, const uint8_t
         const uint8_t* px = in + p * sf.channels;
         int c[4] = {0, 0, 0, 255};
         for (int i = 0; i < sf.channels; ++i) c[sf.slot[i]] = px[i];
+        if (sf.model == F::MODEL_LUMINANCE) c[1] = c[2] = c[0];
         if (sf.model == F::MODEL_RGB && df.model == F::MODEL_YCBCR) {
             int R = c[0] * 2047, G = c[1] * 2047, B = c[2] * 2047;
             int y = ((R * 612 >> 11) + (G * 1201 >> 11) + (B * 233 >> 11)) >> 11;
@@ -190,7 +192,7 @@ TEST(Image, BufferOperations) {
     EXPECT_EQ(image.GetPixels(), nullptr);
 }
 
-// Exactly 39 of the 64 pairs of named layouts have fast routines; each
+// Exactly 40 of the 64 pairs of named layouts have fast routines; each
 // gives the plain reference's bytes and logs nothing. Other pairs go
 // through the generic routine (logged) or are copies.
 TEST(ImageConvert, FastConvertersMatchReference) {
@@ -220,8 +222,79 @@ TEST(ImageConvert, FastConvertersMatchReference) {
             EXPECT_EQ(sink.Text(), "");
         }
     }
-    EXPECT_EQ(fast, 39);
-    EXPECT_EQ(FastConverterCount(), 39);
+    EXPECT_EQ(fast, 40);
+    EXPECT_EQ(FastConverterCount(), 40);
+}
+
+// YCbCr8 to RGBA8 runs in vector groups of sixteen pixels and a plain tail:
+// every (Y, Cb, Cr) triple gives the documented integer transform, for
+// pixel counts on and off the group size.
+TEST(ImageConvert, YCbCrToRGBAEveryValue) {
+    const Named& ycc = kNamed[4];
+    const Named& rgba = kNamed[2];
+    F sf = F::MakeFormat(ycc.model, ycc.depths, ycc.slots), df = F::MakeFormat(rgba.model, rgba.depths, rgba.slots);
+    sf.SetSize(259, 255); // 66,045 pixels: every (Cb, Cr) pair, then a partial group
+    CImage source, out;
+    source.Create(sf);
+    const int pixels = 259 * 255;
+    int wrong = 0;
+    for (int Y = 0; Y < 256; ++Y) {
+        uint8_t* p = source.GetPixels();
+        for (int i = 0; i < pixels; ++i) {
+            p[i * 3] = uint8_t(Y);
+            p[i * 3 + 1] = uint8_t(i);
+            p[i * 3 + 2] = uint8_t(i >> 8);
+        }
+        source.Convert(df, out);
+        std::vector<uint8_t> expected = ReferenceFast(ycc, rgba, p, pixels);
+        for (int i = 0; i < pixels && wrong < 5; ++i)
+            if (memcmp(expected.data() + i * 4, out.GetPixels() + i * 4, 4) != 0) {
+                ++wrong;
+                ADD_FAILURE() << "Y " << Y << " Cb " << (i & 255) << " Cr " << (i >> 8 & 255) << ": got "
+                              << int(out.GetPixels()[i * 4]) << " " << int(out.GetPixels()[i * 4 + 1]) << " "
+                              << int(out.GetPixels()[i * 4 + 2]) << ", expected " << int(expected[i * 4]) << " "
+                              << int(expected[i * 4 + 1]) << " " << int(expected[i * 4 + 2]);
+            }
+    }
+    std::mt19937 rng(11);
+    for (int n = 1; n <= 49; ++n) {
+        SCOPED_TRACE(n);
+        sf.SetSize(n, 1);
+        CImage small, converted;
+        small.Create(sf);
+        for (int i = 0; i < sf.size; ++i) small.GetPixels()[i] = uint8_t(rng());
+        small.Convert(df, converted);
+        std::vector<uint8_t> expected = ReferenceFast(ycc, rgba, small.GetPixels(), n);
+        EXPECT_EQ(0, memcmp(expected.data(), converted.GetPixels(), expected.size()));
+    }
+}
+
+// L8 to RGBA8 has a fast routine; it gives the generic routine's bytes for
+// every grey level and image shape, without the warning.
+TEST(ImageConvert, GreyToRGBAMatchesGeneric) {
+    F rgba;
+    rgba.Set(F::PRESET_RGBA8, 0, 0);
+    const int sizes[][2] = {{256, 1}, {1, 1}, {7, 3}, {15, 15}, {33, 17}};
+    std::mt19937 rng(5);
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+        F grey;
+        grey.Set(F::PRESET_L8, size[0], size[1]);
+        CImage source, fast, generic;
+        source.Create(grey);
+        for (int i = 0; i < grey.size; ++i) source.GetPixels()[i] = uint8_t(size[1] == 1 ? i : rng());
+        {
+            CCaptureSink sink;
+            source.Convert(rgba, fast);
+            EXPECT_EQ(sink.Text(), "");
+        }
+        F target = rgba;
+        target.SetSize(size[0], size[1]);
+        generic.Create(target);
+        ConvertGeneric(source, generic);
+        ASSERT_EQ(fast.GetFormat().size, generic.GetFormat().size);
+        EXPECT_EQ(0, memcmp(fast.GetPixels(), generic.GetPixels(), size_t(fast.GetFormat().size)));
+    }
 }
 
 // The generic routine: 5-6-5 red to RGBA8, LA8 to RGBA8, RGB8 to a 4-bit

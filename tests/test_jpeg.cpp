@@ -299,3 +299,58 @@ TEST(JPEGReader, LoadAndConvertToRGBA) {
         worst = std::max(worst, std::abs(int(converted.GetPixels()[i]) - int(ref.pixels[i])));
     EXPECT_LE(worst, 4); // truncating IDCT plus the 11-bit fixed-point colour transform
 }
+
+// Decoded files on the texture path: the fast RGBA8 conversion of every
+// pixel equals the generic routine for greyscale files and the integer
+// YCbCr transform the converter table documents for colour files (the
+// generic routine's float coefficients differ from it by design), on odd
+// sizes and every sampling the test files have.
+TEST(JPEGReader, FastRGBAEqualsPlainConversion) {
+    const char* files[] = {
+        "1x1x8_grayscale.jpg", "7x7x8_grayscale.jpg", "15x15x8_grayscale.jpg", "grayscale_16x24_sampling2x2.jpg",
+        "peacock.grayscale.jpeg", "bricks-gray.jpeg", "32x32x8_ycbcr_2x2_1x1_1x1_interleaved.jpg",
+        "video-001.q50.411.jpeg", "video-001.q50.422.jpeg", "video-001.q50.440.jpeg", "peacock.default.jpeg",
+        "peacock.s1x3.jpeg", "peacock.s-weird.jpeg", "hopper.jpg", "harvesters.jpeg",
+    };
+    CImage::CFormat rgba;
+    rgba.Set(CImage::CFormat::PRESET_RGBA8, 0, 0);
+    for (const char* name : files) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> file = ReadFileBytes(DataPath(std::string("jpeg/") + name));
+        CMemoryReader memory(file.data(), int(file.size()));
+        CJPEGFormat jpeg;
+        CImage image, fast;
+        ASSERT_TRUE(jpeg.Read(memory, image));
+        const CImage::CFormat& format = image.GetFormat();
+        const bool grey = format.model == CImage::CFormat::MODEL_LUMINANCE;
+        {
+            CCaptureSink sink;
+            image.Convert(rgba, fast);
+            EXPECT_EQ(sink.Text(), "");
+        }
+        const int pixels = format.width * format.height;
+        std::vector<uint8_t> expected(size_t(pixels) * 4);
+        if (grey) {
+            CImage generic;
+            CImage::CFormat target = rgba;
+            target.SetSize(format.width, format.height);
+            generic.Create(target);
+            ConvertGeneric(image, generic);
+            memcpy(expected.data(), generic.GetPixels(), expected.size());
+        } else {
+            const uint8_t* p = image.GetPixels();
+            for (int i = 0; i < pixels; ++i, p += 3) {
+                const int y = p[0] * 2047, u = p[1] * 2047 - 262016, v = p[2] * 2047 - 262016;
+                const int c[3] = {(y + (v * 2881 >> 11)) >> 11, (y - (v * 1467 >> 11) - (u * 707 >> 11)) >> 11,
+                                  (y + (u * 3641 >> 11)) >> 11};
+                for (int k = 0; k < 3; ++k) expected[size_t(i) * 4 + k] = uint8_t(std::min(255, std::max(0, c[k])));
+                expected[size_t(i) * 4 + 3] = 255;
+            }
+        }
+        int wrong = 0;
+        for (int i = 0; i < pixels; ++i)
+            if (memcmp(expected.data() + size_t(i) * 4, fast.GetPixels() + size_t(i) * 4, 4) != 0 && ++wrong <= 3)
+                ADD_FAILURE() << "pixel " << i % format.width << "," << i / format.width << " differs";
+        EXPECT_EQ(wrong, 0);
+    }
+}

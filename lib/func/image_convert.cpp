@@ -1,7 +1,9 @@
 // image_convert.cpp - CImage::Convert: the fast converter table for 8-bit
 // layouts, the generic per-channel routine, and DXT1 block decoding.
-// Depends on: image, memorymanager, error, log, sys.
+// Depends on: image, image_convert_ycc.h, memorymanager, error, log, sys.
 #include <vorn/func/image.h>
+
+#include "image_convert_ycc.h"
 
 #include <vorn/base/error.h>
 #include <vorn/base/log.h>
@@ -30,11 +32,36 @@ inline void ForwardYCC(int r, int g, int b, uint8_t& y, uint8_t& cb, uint8_t& cr
     cr = uint8_t(((R * 1023 >> 11) + (G * -857 >> 11) + (B * -166 >> 11) + 262016) >> 11);
 }
 
-inline void InverseYCC(int Y, int Cb, int Cr, uint8_t& r, uint8_t& g, uint8_t& b) {
-    const int y = Y * 2047, u = Cb * 2047 - 262016, v = Cr * 2047 - 262016;
-    r = Clamp255((y + (v * 2881 >> 11)) >> 11);
-    g = Clamp255((y - (v * 1467 >> 11) - (u * 707 >> 11)) >> 11);
-    b = Clamp255((y + (u * 3641 >> 11)) >> 11);
+// The inverse transform's chroma terms depend on one byte each, and its
+// results before clamping stay within -256..511: both come from tables.
+// Term by term the sums are those of the formula
+//   y = Y * 2047, u = Cb * 2047 - 262016, v = Cr * 2047 - 262016,
+//   R = (y + (v * 2881 >> 11)) >> 11, G = (y - (v * 1467 >> 11) - (u * 707 >> 11)) >> 11,
+//   B = (y + (u * 3641 >> 11)) >> 11, each clamped to 0..255.
+struct CInverseTables {
+    int32_t redCr[256], greenCr[256], greenCb[256], blueCb[256];
+    uint8_t clamp[768]; // index + 256
+    CInverseTables() {
+        for (int c = 0; c < 256; ++c) {
+            const int centred = c * 2047 - 262016;
+            redCr[c] = centred * 2881 >> 11;
+            greenCr[c] = centred * 1467 >> 11;
+            greenCb[c] = centred * 707 >> 11;
+            blueCb[c] = centred * 3641 >> 11;
+        }
+        for (int i = 0; i < 768; ++i) clamp[i] = Clamp255(i - 256);
+    }
+};
+const CInverseTables& Inverse() {
+    static const CInverseTables tables;
+    return tables;
+}
+
+inline void InverseYCC(const CInverseTables& t, int Y, int Cb, int Cr, uint8_t& r, uint8_t& g, uint8_t& b) {
+    const int y = Y * 2047;
+    r = t.clamp[((y + t.redCr[Cr]) >> 11) + 256];
+    g = t.clamp[((y - t.greenCr[Cr] - t.greenCb[Cb]) >> 11) + 256];
+    b = t.clamp[((y + t.blueCb[Cb]) >> 11) + 256];
 }
 
 // One converter, fully specialised: source and destination byte counts,
@@ -42,6 +69,7 @@ inline void InverseYCC(int Y, int Cb, int Cr, uint8_t& r, uint8_t& g, uint8_t& b
 // uses offset 0 only) and of alpha (-1: none), and the models.
 template <int SN, int S0, int S1, int S2, int SA, int SM, int DN, int D0, int D1, int D2, int DA, int DM>
 void Run(const uint8_t* in, uint8_t* out, int pixels) {
+    const CInverseTables& inverse = Inverse();
     for (int i = 0; i < pixels; ++i, in += SN, out += DN) {
         uint8_t c0 = in[S0], c1 = in[S1], c2 = in[S2];
         uint8_t a = SA >= 0 ? in[SA < 0 ? 0 : SA] : 255;
@@ -51,7 +79,7 @@ void Run(const uint8_t* in, uint8_t* out, int pixels) {
             if (SM == M_RGB && DM == M_YCC) {
                 ForwardYCC(c0, c1, c2, c0, c1, c2);
             } else if (SM == M_YCC && DM == M_RGB) {
-                InverseYCC(c0, c1, c2, c0, c1, c2);
+                InverseYCC(inverse, c0, c1, c2, c0, c1, c2);
             }
             out[D0] = c0;
             out[D1] = c1;
@@ -63,6 +91,13 @@ void Run(const uint8_t* in, uint8_t* out, int pixels) {
 
 void CopyBGRA(const uint8_t* in, uint8_t* out, int pixels) { MemCopy(out, in, size_t(pixels) * 4); }
 
+// The texture upload's conversion of JPEG pixels: vector groups first, the
+// plain routine for what is left.
+void YCCToRGBA(const uint8_t* in, uint8_t* out, int pixels) {
+    const int done = YCbCrToRGBAVector(in, out, pixels);
+    Run<3, 0, 1, 2, -1, M_YCC, 4, 0, 1, 2, 3, M_RGB>(in + size_t(done) * 3, out + size_t(done) * 4, pixels - done);
+}
+
 typedef void (*Routine)(const uint8_t*, uint8_t*, int);
 
 struct Converter {
@@ -71,7 +106,7 @@ struct Converter {
     Routine routine;
 };
 
-const int kConverters = 39;
+const int kConverters = 40;
 
 // Layout descriptions of the eight named formats.
 CFormat Named(int which) {
@@ -136,7 +171,7 @@ const Converter* Table() {
     // YCC source.
     add(YCC, RGB8, Run<3, 0, 1, 2, -1, M_YCC, 3, 0, 1, 2, -1, M_RGB>);
     add(YCC, BGR8, Run<3, 0, 1, 2, -1, M_YCC, 3, 2, 1, 0, -1, M_RGB>);
-    add(YCC, RGBA8, Run<3, 0, 1, 2, -1, M_YCC, 4, 0, 1, 2, 3, M_RGB>);
+    add(YCC, RGBA8, YCCToRGBA);
     add(YCC, BGRA8, Run<3, 0, 1, 2, -1, M_YCC, 4, 2, 1, 0, 3, M_RGB>);
     add(YCC, YCCA, Run<3, 0, 1, 2, -1, M_YCC, 4, 0, 1, 2, 3, M_YCC>);
     // YCCA source.
@@ -145,6 +180,8 @@ const Converter* Table() {
     add(YCCA, RGBA8, Run<4, 0, 1, 2, 3, M_YCC, 4, 0, 1, 2, 3, M_RGB>);
     add(YCCA, BGRA8, Run<4, 0, 1, 2, 3, M_YCC, 4, 2, 1, 0, 3, M_RGB>);
     add(YCCA, YCC, Run<4, 0, 1, 2, 3, M_YCC, 3, 0, 1, 2, -1, M_YCC>);
+    // L8 source: greyscale JPEGs on their way to a texture.
+    add(L8, RGBA8, Run<1, 0, 0, 0, -1, M_LUM, 4, 0, 1, 2, 3, M_RGB>);
     VORN_ASSERT(n == kConverters);
     built = true;
     return table;

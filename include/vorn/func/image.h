@@ -155,7 +155,7 @@ public:
 // false when it has none. Used by Convert; exposed for benchmarks and tests.
 bool ConvertFast(const CImage::CFormat& source, const CImage::CFormat& destination,
                  const uint8_t* in, uint8_t* out, int pixels);
-// Number of entries in the fast-converter table (39).
+// Number of entries in the fast-converter table (40).
 int FastConverterCount();
 // The generic per-channel routine; logs its cost.
 void ConvertGeneric(const CImage& source, CImage& destination);

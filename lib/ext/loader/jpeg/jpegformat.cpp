@@ -1,7 +1,7 @@
 // jpegformat.cpp - the sequential Huffman JPEG decoder: marker loop, tables,
 // frame and scans, entropy decoding into per-component sample planes, and
 // assembly of the planes into an L8 or YCbCr8 image.
-// Depends on: jpegformat.h, jpegidct.cpp, image, stream, log, error, memorymanager, sys.
+// Depends on: jpegformat.h, jpegidct.h, jpeginterleave.h, image, stream, log, error, memorymanager, sys.
 #include <vorn/ext/loader/jpeg/jpegformat.h>
 
 #include <vorn/base/error.h>
@@ -10,6 +10,14 @@
 #include <vorn/base/sys.h>
 #include <vorn/func/image.h>
 #include <vorn/func/stream.h>
+
+#include "jpegidct.h"
+#include "jpeginterleave.h"
+
+#include <cstring>
+
+// The bit reader's steps must stay in registers inside the block loop.
+#define JPEG_INLINE inline __attribute__((always_inline))
 
 namespace NVorn {
 
@@ -23,6 +31,7 @@ const uint8_t kNatural[64 + 16] = {
     39, 46, 53, 60, 61, 54, 47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
 
 const int kLookBits = 9;
+const int kFastEnd = 1 << 9; // fastAC flag: the code is end of block
 
 // One Huffman table: a 9-bit look-ahead for short codes, canonical limits
 // for longer ones, and for AC tables a look-ahead that also decodes the
@@ -31,7 +40,7 @@ struct CHuffman {
     bool defined = false;
     uint8_t lookLength[1 << kLookBits];
     uint8_t lookSymbol[1 << kLookBits];
-    int16_t fastAC[1 << kLookBits]; // value << 8 | run << 4 | bits, 0 = none
+    int32_t fastAC[1 << kLookBits]; // value << 16 | end of block << 9 | run << 5 | bits, 0 = none
     int32_t maxCode[18];            // largest code of each length, -1 if none
     int32_t valueOffset[17];        // symbol index minus first code, per length
     uint8_t symbols[256];
@@ -57,7 +66,23 @@ struct CEntropyReader {
     int padBytes = 0;
     bool atMarker = false;
 
-    void Fill() {
+    JPEG_INLINE void Fill() {
+        // Whole bytes up to 57..64 bits. Eight bytes ahead without 0xFF
+        // (no stuffing, no marker) go in at once.
+        if (count <= 56 && !atMarker && end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            const uint64_t inverted = ~word;
+            if (!((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull)) {
+                const int n = (64 - count) >> 3;
+                word = __builtin_bswap64(word);
+                if (n < 8) word &= ~uint64_t(0) << (64 - 8 * n);
+                bits |= word >> count;
+                p += n;
+                count += 8 * n;
+                return;
+            }
+        }
         while (count <= 56) {
             uint32_t b = 0;
             if (!atMarker && p < end) {
@@ -81,8 +106,8 @@ struct CEntropyReader {
             count += 8;
         }
     }
-    uint32_t Peek(int n) const { return uint32_t(bits >> (64 - n)); }
-    void Drop(int n) {
+    JPEG_INLINE uint32_t Peek(int n) const { return uint32_t(bits >> (64 - n)); }
+    JPEG_INLINE void Drop(int n) {
         bits <<= n;
         count -= n;
     }
@@ -100,8 +125,8 @@ struct CEntropyReader {
 // after using them is the data ending early.
 // (A code that matches nothing while the look-ahead already holds such bits
 // counts too.)
-[[noreturn]] void Corrupt(const CEntropyReader& r, const char* text) {
-    if (r.padBytes > 0) Raise("JPEG: unexpected end of data");
+[[noreturn]] void Corrupt(int padBytes, const char* text) {
+    if (padBytes > 0) Raise("JPEG: unexpected end of data");
     Raise(text);
 }
 
@@ -113,6 +138,7 @@ struct CDecoder {
     int pos = 0;
     CHuffman huffman[8]; // class * 4 + id
     float quant[4][64];  // natural order
+    float block[64] = {}; // coefficients of the block being decoded; zero between blocks
     bool quantDefined[4] = {false, false, false, false};
     bool frame = false;
     int width = 0, height = 0, componentCount = 0, maxH = 1, maxV = 1, mcusX = 0, mcusY = 0;
@@ -139,7 +165,7 @@ struct CDecoder {
     void ReadScan(int length, CImage* image);
     void DecodeScan(CComponent** scan, int count);
     void DecodeBlock(CEntropyReader& r, CComponent& c, uint8_t* out, int stride);
-    int DecodeSymbol(CEntropyReader& r, const CHuffman& h);
+    static int DecodeSymbol(CEntropyReader& r, const CHuffman& h);
     void AllocatePlanes(bool strip);
     void CreateImage(CImage& image);
     void Assemble(CImage& image, int y0, int y1, int mcuRow);
@@ -250,19 +276,23 @@ void CDecoder::ReadHuffmanTables(int length) {
             code <<= 1;
         }
         h.maxCode[17] = 0x7FFFFFFF;
-        // Short AC codes whose value bits fit in the look-ahead too.
+        // Short AC codes whose value bits fit in the look-ahead too, and a
+        // short end-of-block code.
         if (tc == 1) {
             for (int i = 0; i < (1 << kLookBits); ++i) {
                 int l = h.lookLength[i];
                 if (!l) continue;
                 int rs = h.lookSymbol[i];
                 int run = rs >> 4, s = rs & 15;
+                if (rs == 0) {
+                    h.fastAC[i] = kFastEnd | l;
+                    continue;
+                }
                 if (s == 0 || l + s > kLookBits) continue;
                 int v = (i << l) & ((1 << kLookBits) - 1);
                 v >>= kLookBits - s;
                 int value = Extend(uint32_t(v), s);
-                if (value < -128 || value > 127) continue;
-                h.fastAC[i] = int16_t(value * 256 + (run << 4) + l + s);
+                h.fastAC[i] = int32_t(uint32_t(value) << 16) | run << 5 | (l + s);
             }
         }
         h.defined = true;
@@ -282,7 +312,7 @@ void CDecoder::ReadQuantTables(int length) {
     if (pos != end) Raise("JPEG: bad quantisation table");
 }
 
-int CDecoder::DecodeSymbol(CEntropyReader& r, const CHuffman& h) {
+JPEG_INLINE int CDecoder::DecodeSymbol(CEntropyReader& r, const CHuffman& h) {
     if (r.count < 16) r.Fill();
     uint32_t look = r.Peek(kLookBits);
     int l = h.lookLength[look];
@@ -297,19 +327,19 @@ int CDecoder::DecodeSymbol(CEntropyReader& r, const CHuffman& h) {
             return h.symbols[(h.valueOffset[l] + code) & 255];
         }
     }
-    Corrupt(r, "Coudn't find huffman entry");
+    Corrupt(r.padBytes, "Coudn't find huffman entry");
 }
 
 // One 8 x 8 block: DC difference, AC run/size pairs, dequantisation, IDCT.
-void CDecoder::DecodeBlock(CEntropyReader& r, CComponent& c, uint8_t* out, int stride) {
+void CDecoder::DecodeBlock(CEntropyReader& reader, CComponent& c, uint8_t* out, int stride) {
     const CHuffman& dcTable = huffman[c.td];
     const CHuffman& acTable = huffman[4 + c.ta];
     const float* q = quant[c.tq];
-    float F[64];
-    for (int i = 0; i < 64; ++i) F[i] = 0.0f;
+    float* F = block;
+    CEntropyReader r = reader; // a local copy the compiler keeps in registers
 
     int s = DecodeSymbol(r, dcTable);
-    if (s > 11) Corrupt(r, "JPEG: corrupt block data");
+    if (s > 11) Corrupt(r.padBytes, "JPEG: corrupt block data");
     int diff = 0;
     if (s) {
         if (r.count < s) r.Fill();
@@ -319,15 +349,18 @@ void CDecoder::DecodeBlock(CEntropyReader& r, CComponent& c, uint8_t* out, int s
     c.dcPredictor += diff;
     F[0] = float(c.dcPredictor) * q[0];
 
+    unsigned rows = 0; // coefficient rows holding AC terms, for the IDCT
     for (int k = 1; k < 64;) {
         if (r.count < 32) r.Fill();
         int fast = acTable.fastAC[r.Peek(kLookBits)];
         if (fast) {
-            k += (fast >> 4) & 15;
-            r.Drop(fast & 15);
-            if (k > 63) Corrupt(r, "JPEG: corrupt block data");
+            r.Drop(fast & 31);
+            if (fast & kFastEnd) break;
+            k += (fast >> 5) & 15;
+            if (k > 63) Corrupt(r.padBytes, "JPEG: corrupt block data");
             int natural = kNatural[k++];
-            F[natural] = float(fast >> 8) * q[natural];
+            F[natural] = float(fast >> 16) * q[natural];
+            rows |= 1u << (natural >> 3);
             continue;
         }
         int rs = DecodeSymbol(r, acTable);
@@ -339,13 +372,19 @@ void CDecoder::DecodeBlock(CEntropyReader& r, CComponent& c, uint8_t* out, int s
             continue;
         }
         k += run;
-        if (k > 63) Corrupt(r, "JPEG: corrupt block data");
+        if (k > 63) Corrupt(r.padBytes, "JPEG: corrupt block data");
         int value = Extend(r.Peek(s), s);
         r.Drop(s);
         int natural = kNatural[k++];
         F[natural] = float(value) * q[natural];
+        rows |= 1u << (natural >> 3);
     }
-    JPEGInverseDCT(F, out, stride);
+    JPEGInverseDCTRows(F, rows, out, stride);
+    // Back to all zeros for the next block: only what was written.
+    F[0] = 0.0f;
+    for (int v = 0; v < 8; ++v)
+        if (rows >> v & 1) std::memset(F + v * 8, 0, 8 * sizeof(float));
+    reader = r;
 }
 
 void CDecoder::ReadScan(int length, CImage* image) {
@@ -471,13 +510,17 @@ void CDecoder::Assemble(CImage& image, int y0, int y1, int mcuRow) {
         const uint8_t* rc = c.plane + (y * c.v / maxV - mcuRow * c.v * 8) * c.planeWidth;
         uint8_t* out = pixels + int64_t(y) * width * 3;
         if (a.h == maxH && b.h == maxH && c.h == maxH) {
-            for (int x = 0; x < width; ++x, out += 3) {
+            const int done = JPEGInterleaveRow(ra, rb, rc, out, width, false);
+            out += done * 3;
+            for (int x = done; x < width; ++x, out += 3) {
                 out[0] = ra[x];
                 out[1] = rb[x];
                 out[2] = rc[x];
             }
         } else if (a.h == maxH && b.h * 2 == maxH && c.h * 2 == maxH) {
-            for (int x = 0; x < width; ++x, out += 3) {
+            const int done = JPEGInterleaveRow(ra, rb, rc, out, width, true);
+            out += done * 3;
+            for (int x = done; x < width; ++x, out += 3) {
                 out[0] = ra[x];
                 out[1] = rb[x >> 1];
                 out[2] = rc[x >> 1];

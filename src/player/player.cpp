@@ -183,7 +183,7 @@ int RunPlayer(const CPlayerOptions& options) {
     if (fixed) Sound::SetMuted(true);
     if (options.bench) {
         camera.Reset();
-        SBenchRun run{options.from, CaptureEnd(options), options.fps, runStart, [&]() {
+        SBenchRun run{options.from, CaptureEnd(options, soundtrack), options.fps, runStart, [&]() {
                           g_device->ResetMouseDelta();
                           LoadFrameMatrices(camera.GetViewMatrix());
                           demo.SetViewMatrix(camera.GetViewMatrix());

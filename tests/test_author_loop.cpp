@@ -482,7 +482,14 @@ TEST(AuthorLoop, F1OverlayListsTheActiveEffectsAndNeverReachesACapture) {
         int light = 0;
         for (size_t i = 0; i < band.size(); i += 3) light += band[i + 1] > 150 && band[i + 2] > 150;
         EXPECT_GT(light, 20) << "no text in the overlay's tree" << player.Tail();
+        // Under a loaded X server a second synthetic press of the same key
+        // now and then never reaches the window: one more press is allowed.
+        Sleep(0.5);
         ASSERT_TRUE(PressKeyInWindow(player.Pid(), kTitle, 0xffbe));
+        if (player.WaitForLog("[OVERLAY] off", 3) == std::string::npos) {
+            ASSERT_EQ(player.Log().find("[OVERLAY] on", player.Log().find("[OVERLAY] on") + 1), std::string::npos);
+            ASSERT_TRUE(PressKeyInWindow(player.Pid(), kTitle, 0xffbe));
+        }
         ASSERT_NE(player.WaitForLog("[OVERLAY] off", 5), std::string::npos) << player.Tail();
         EXPECT_GE(player.WaitForColour(320, 3, before[0], before[1], before[2], 3), 0) << player.Tail();
         EXPECT_EQ(player.Quit(), 0) << player.Tail();

@@ -35,6 +35,27 @@ TEST(FrameStats, GrowsPastManyFramesAndLogsOneLine) {
         << sink.Text();
 }
 
+TEST(FrameStats, FramesAfterTheShowsEndAreCountedApart) {
+    CFrameStats stats;
+    // 10 s of show at 20 ms a frame, then 5 s of nearly empty frames.
+    for (int i = 0; i < 500; ++i) stats.AddShowFrame(0.020, i * 0.02, 10.0);
+    for (int i = 0; i < 1000; ++i) stats.AddShowFrame(0.005, 10.0 + i * 0.005, 10.0);
+    EXPECT_EQ(stats.GetFrames(), 500);
+    EXPECT_EQ(stats.GetFramesAfterEnd(), 1000);
+    EXPECT_NEAR(stats.GetAverageMs(), 20, 1e-4);
+    EXPECT_NEAR(stats.GetFramesPerSecond(), 50, 1e-3) << "the empty frames must not raise the rate";
+    CCaptureSink sink;
+    stats.Log();
+    EXPECT_TRUE(sink.Contains("[STATS] 500 frames drawn, average 20.00 ms")) << sink.Text();
+    EXPECT_TRUE(sink.Contains("show time 0.00 to 9.98 s; 1000 frames after the show's end at 10.00 s not counted"))
+        << sink.Text();
+    // Without an end every frame counts.
+    CFrameStats open;
+    for (int i = 0; i < 10; ++i) open.AddShowFrame(0.010, 100.0 + i, -1);
+    EXPECT_EQ(open.GetFrames(), 10);
+    EXPECT_EQ(open.GetFramesAfterEnd(), 0);
+}
+
 TEST(ShowClocks, FixedStepShowsFromPlusFrameOverRate) {
     CFixedStepClock clock(2.0, 30);
     clock.Start();

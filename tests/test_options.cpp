@@ -111,7 +111,7 @@ TEST(Options, UsageErrorsExplainThemselves) {
         {{"-capture", "out", "-fps", "nan"}, "-fps needs a number"},
         {{"-capture", "out", "-from", "5", "-to", "5"}, "-to must lie after -from"},
         {{"-capture", "out", "-from", "-1"}, "show times cannot be negative"},
-        {{"-fps", "30"}, "-fps, -from, -to and -size belong to -capture and -video"},
+        {{"-fps", "30"}, "-fps, -from and -to belong to -capture, -video and -bench"},
         {{"-capture", "out", "-check"}, "cannot be combined"},
         {{"-capture", "out", "-seek", "4"}, "-seek is for a normal run"},
         {{"-seek", "-4"}, "show times cannot be negative"},

@@ -239,6 +239,13 @@ long long GetLiveBytes() {
     return n;
 }
 
+long long GetAllocations() {
+    g_lock.Lock(__FILE__, __LINE__);
+    long long n = g_stats.allocations;
+    g_lock.Unlock();
+    return n;
+}
+
 bool LeakReportRegistered() { return g_registered; }
 
 } // namespace NVorn

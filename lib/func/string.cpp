@@ -7,11 +7,22 @@
 
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 
 namespace NVorn {
 
 namespace {
+// Every empty string shares this terminator: an empty string (a default
+// one, a cleared one, the text of a variant that holds a number) costs no
+// allocation, so values published every frame allocate nothing. Never
+// written: the class hands out only const access to its text.
+char g_emptyText[1] = {0};
+
 char* NewBuffer(int bytes) { return static_cast<char*>(Alloc(bytes, __FILE__, __LINE__)); }
+
+void Release(char* data) {
+    if (data != g_emptyText) Free(data);
+}
 
 // Formats into a fresh heap buffer of kFormatBuffer bytes (too big for the
 // stack of a deep call); logs one warning when the text did not fit.
@@ -24,13 +35,13 @@ char* FormatBuffer(const char* format, va_list args) {
 }
 } // namespace
 
-String::String() : m_data(NewBuffer(1)), m_size(1) { m_data[0] = 0; }
+String::String() : m_data(g_emptyText), m_size(1) {}
 
 String::String(const char* text) : m_data(nullptr), m_size(0) { Assign(text); }
 
 String::String(const String& other) : m_data(nullptr), m_size(0) { Assign(other.m_data, other.m_size - 1); }
 
-String::~String() { Free(m_data); }
+String::~String() { Release(m_data); }
 
 String& String::operator=(const String& other) {
     if (this != &other) Assign(other.m_data, other.m_size - 1);
@@ -59,17 +70,29 @@ void String::Assign(const char* text) {
 
 void String::Assign(const char* text, int n) {
     if (n < 0) n = 0;
+    if (n == 0 || !text) {
+        Release(m_data);
+        m_data = g_emptyText;
+        m_size = 1;
+        return;
+    }
+    if (m_data != g_emptyText && m_size == n + 1) {
+        // Same length: the buffer is reused (text may lie inside it).
+        memmove(m_data, text, static_cast<size_t>(n));
+        m_data[n] = 0;
+        return;
+    }
     char* fresh = NewBuffer(n + 1);
-    if (n && text) MemCopy(fresh, text, static_cast<size_t>(n));
+    MemCopy(fresh, text, static_cast<size_t>(n));
     fresh[n] = 0;
-    Free(m_data); // after the copy: text may point into the old buffer
+    Release(m_data); // after the copy: text may point into the old buffer
     m_data = fresh;
     m_size = n + 1;
 }
 
 void String::Append(const void* text, int n) {
-    if (n < 0) n = 0;
-    if (!m_data) {
+    if (n <= 0 || !text) return;
+    if (!m_data || m_data == g_emptyText) {
         Assign(static_cast<const char*>(text), n);
         return;
     }

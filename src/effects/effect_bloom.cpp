@@ -20,9 +20,55 @@
 
 #include <GL/glew.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
+
+// The glow programs are the same two files for every bloom of a show (one
+// per section): each is compiled once and shared by the blooms alive at the
+// time, and released with the last of them. A file that changed on disk
+// since (an author editing it under live reload) is compiled anew for the
+// blooms made from then on.
+struct SSharedProgram {
+    const char* path; // one of the constant paths below
+    CProgram* program;
+    int users;
+    time_t modified;
+    off_t size;
+};
+std::vector<SSharedProgram> g_sharedPrograms;
+
+CProgram* AcquireProgram(const char* path) {
+    struct stat info;
+    bool known = stat(path, &info) == 0;
+    for (SSharedProgram& shared : g_sharedPrograms) {
+        if (known && !strcmp(shared.path, path) && shared.modified == info.st_mtime && shared.size == info.st_size) {
+            ++shared.users;
+            return shared.program;
+        }
+    }
+    CProgram* program = g_device->LoadProgram(path);
+    if (program && known) g_sharedPrograms.push_back(SSharedProgram{path, program, 1, info.st_mtime, info.st_size});
+    return program;
+}
+
+void ReleaseSharedProgram(CProgram*& program) {
+    if (!program) return;
+    for (size_t i = 0; i < g_sharedPrograms.size(); ++i) {
+        if (g_sharedPrograms[i].program != program) continue;
+        if (--g_sharedPrograms[i].users == 0) {
+            ReleaseProgram(program);
+            g_sharedPrograms.erase(g_sharedPrograms.begin() + static_cast<long>(i));
+        }
+        program = nullptr;
+        return;
+    }
+    ReleaseProgram(program);
+}
 
 // Side of the square the glow is computed at, in pixels.
 const int kGlowSize = 256;
@@ -36,8 +82,8 @@ public:
     ~CEffect_Bloom() override {
         ReleaseTexture(m_downsampled);
         ReleaseTexture(m_frame);
-        ReleaseProgram(m_blur);
-        ReleaseProgram(m_pre);
+        ReleaseSharedProgram(m_blur);
+        ReleaseSharedProgram(m_pre);
     }
 
     void Init(CContainer& node) override {
@@ -50,9 +96,9 @@ public:
             image.Clear(0);
             m_downsampled = MakeRenderTexture(image);
             m_frame = MakeRenderTexture(image);
-            m_blur = g_device->LoadProgram(kBlurPath);
+            m_blur = AcquireProgram(kBlurPath);
             // Loaded for scripts that want it; the glow passes do not use it.
-            m_pre = g_device->LoadProgram(kPrePath);
+            m_pre = AcquireProgram(kPrePath);
             // Without the blur program the passes still run, fixed-function.
             if (!m_blur) NVorn::LogProblem(NVorn::ESeverity::Error, kBlurPath, 0, 0, "[BLOOM] Couldn't open '%s': the glow is not blurred\n", kBlurPath);
             if (!m_pre) NVorn::LogProblem(NVorn::ESeverity::Error, kPrePath, 0, 0, "[BLOOM] Couldn't open '%s'\n", kPrePath);
@@ -78,7 +124,7 @@ public:
         g_device->ResetState();
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
         g_device->BindTexture(0, m_frame);
-        glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, size.width, size.height, 0);
+        CopyFrameInto(m_frame, size.width, size.height);
 
         // The whole frame squeezed into the glow corner.
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -88,7 +134,7 @@ public:
         glViewport(0, 0, kGlowSize, kGlowSize);
         DrawFullScreenQuad();
         g_device->BindTexture(0, m_downsampled);
-        glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, kGlowSize, kGlowSize, 0);
+        CopyFrameInto(m_downsampled, kGlowSize, kGlowSize);
 
         // Two blur passes over the corner: horizontal, then vertical.
         g_device->UseProgram(m_blur);
@@ -99,7 +145,7 @@ public:
         }
         for (int pass = 0; pass < 2; ++pass) {
             DrawFullScreenQuad();
-            glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, kGlowSize, kGlowSize, 0);
+            CopyFrameInto(m_downsampled, kGlowSize, kGlowSize);
             if (m_blur) g_device->SetUniform(2, "scale", 0, 1.0f / kGlowSize);
         }
         glViewport(0, 0, size.width, size.height);

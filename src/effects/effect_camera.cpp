@@ -20,6 +20,9 @@ public:
     void Init(CContainer& node) override {
         CEffect::Init(node);
         node.GetString("transform", source, "");
+        // Looked up every frame: the paths are built once.
+        m_transformPath = NVorn::String::Formatted("%s.transform", source.CStr());
+        m_posPath = NVorn::String::Formatted("%s.pos", source.CStr());
         node.GetFloat("nearplane", nearPlane, 1.0f);
         node.GetFloat("farplane", farPlane, 100.0f);
         node.GetFloat("fov", fov, 90.0f);
@@ -33,8 +36,8 @@ public:
         SetValue("fov", CVariant(fov));
         CVariant transform, position;
         if (owner) {
-            owner->LookupValue(NVorn::String::Formatted("%s.transform", source.CStr()), transform);
-            owner->LookupValue(NVorn::String::Formatted("%s.pos", source.CStr()), position);
+            owner->LookupValue(m_transformPath, transform);
+            owner->LookupValue(m_posPath, position);
         }
         SetValue("transform", CVariant(transform.ToMatrix()));
         SetValue("pos", CVariant(position.ToVector3()));
@@ -43,7 +46,7 @@ public:
     // Only when the source publishes a transform: projection and view.
     void Render(float, float) override {
         CVariant transform;
-        if (!owner || !owner->LookupValue(NVorn::String::Formatted("%s.transform", source.CStr()), transform)) return;
+        if (!owner || !owner->LookupValue(m_transformPath, transform)) return;
         float h = NVorn::Tan(fov * 0.5f * 0.017453292f) * nearPlane;
         float w = h * 1.3333334f;
         CMatrix4 projection = CMatrix4::Frustum(nearPlane, farPlane, w, -w, h, -h);
@@ -57,6 +60,7 @@ public:
     }
 
     NVorn::String source;
+    NVorn::String m_transformPath, m_posPath;
     float nearPlane = 1.0f;
     float farPlane = 100.0f;
     float fov = 90.0f; // vertical, degrees

@@ -33,3 +33,14 @@ void DrawFullScreenQuad(float alpha) {
     glVertex3f(0, 480, -1);
     glEnd();
 }
+
+void CopyFrameInto(CTexture* texture, int width, int height) {
+    if (!texture) return;
+    if (texture->width == width && texture->height == height) {
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+        return;
+    }
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, width, height, 0);
+    texture->width = width;
+    texture->height = height;
+}

@@ -24,6 +24,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -98,7 +99,17 @@ public:
             if (!std::isfinite(start[i].x + start[i].y + start[i].z) || !(n > 0) || !(t > 0)) return;
         }
 
+        // Only pixels whose rays meet a ball's bounding sphere can show a
+        // ball (the program discards the others): the quad is cut to their
+        // screen rectangle, which spares the program most of the frame.
+        GLint viewport[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        int box[4];
+        if (!ScreenBox(view, eye, n, t, viewport, box)) return;
+
         g_device->ResetState();
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(box[0], box[1], box[2], box[3]);
         // The quad covers the frame whatever lies there; the program decides
         // per pixel, by alpha or by discarding, what shows.
         glDisable(GL_DEPTH_TEST);
@@ -130,6 +141,7 @@ public:
         }
         glEnd();
         g_device->UseProgram(nullptr);
+        glDisable(GL_SCISSOR_TEST);
         glMatrixMode(GL_MODELVIEW);
         glPopMatrix();
         glMatrixMode(GL_PROJECTION);
@@ -138,6 +150,64 @@ public:
     }
 
 private:
+    // The window rectangle (x, y, width, height) that holds every ball's
+    // bounding sphere as the program sees it (radius squared 3 w / level),
+    // with a pixel of margin; the whole viewport when a sphere reaches the
+    // near plane. False when no sphere lies in front of the camera.
+    bool ScreenBox(const CMatrix4& worldToCamera, const CVector3& eye, float n, float t, const GLint viewport[4], int box[4]) const {
+        float level = kThreshold > 0.0001f ? kThreshold : 0.0001f;
+        float tx = t * kAspect;
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        bool any = false, whole = false;
+        for (int i = 0; i < kBalls && !whole; ++i) {
+            const CBall& b = m_balls[i];
+            float r = std::sqrt(3.0f * b.radius * b.radius / level);
+            CVector3 p = worldToCamera.TransformVector(b.centre - eye); // camera space, looking down -z
+            float depth = -p.z;
+            if (depth + r < 0) continue; // wholly behind the eye: its rays all miss
+            any = true;
+            if (depth - r <= n || !std::isfinite(depth + p.x + p.y + r)) {
+                whole = true;
+                break;
+            }
+            // x / depth over the sphere's bounding cube: a conservative box.
+            float dn = depth - r, df = depth + r;
+            float xl = p.x - r, xh = p.x + r, yl = p.y - r, yh = p.y + r;
+            x0 = std::min(x0, std::min(xl / dn, xl / df) / tx);
+            x1 = std::max(x1, std::max(xh / dn, xh / df) / tx);
+            y0 = std::min(y0, std::min(yl / dn, yl / df) / t);
+            y1 = std::max(y1, std::max(yh / dn, yh / df) / t);
+        }
+        if (!any) return false;
+        if (whole) {
+            box[0] = viewport[0];
+            box[1] = viewport[1];
+            box[2] = viewport[2];
+            box[3] = viewport[3];
+            return true;
+        }
+        // From -1..1 across the view to window pixels, one pixel of margin.
+        auto toPixel = [](float ndc, int origin, int size) {
+            float v = origin + (ndc * 0.5f + 0.5f) * static_cast<float>(size);
+            float lo = static_cast<float>(origin), hi = static_cast<float>(origin + size);
+            return static_cast<int>(std::max(lo, std::min(hi, v)));
+        };
+        int left = toPixel(x0, viewport[0], viewport[2]) - 1;
+        int right = toPixel(x1, viewport[0], viewport[2]) + 2;
+        int bottom = toPixel(y0, viewport[1], viewport[3]) - 1;
+        int top = toPixel(y1, viewport[1], viewport[3]) + 2;
+        left = std::max(left, static_cast<int>(viewport[0]));
+        bottom = std::max(bottom, static_cast<int>(viewport[1]));
+        right = std::min(right, static_cast<int>(viewport[0] + viewport[2]));
+        top = std::min(top, static_cast<int>(viewport[1] + viewport[3]));
+        if (right <= left || top <= bottom) return false;
+        box[0] = left;
+        box[1] = bottom;
+        box[2] = right - left;
+        box[3] = top - bottom;
+        return true;
+    }
+
     struct CBall {
         CVector3 centre;
         float radius = 0;

@@ -56,7 +56,7 @@ public:
         g_device->ResetState();
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
         g_device->BindTexture(0, m_frame);
-        glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, size.width, size.height, 0);
+        CopyFrameInto(m_frame, size.width, size.height);
 
         g_device->Begin2D(640, 480);
         glEnable(GL_TEXTURE_2D);
@@ -75,7 +75,7 @@ public:
         g_device->End2D();
 
         g_device->BindTexture(0, m_accumulation);
-        glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, size.width, size.height, 0);
+        CopyFrameInto(m_accumulation, size.width, size.height);
     }
 
 private:

@@ -47,9 +47,7 @@ static_assert(sizeof(CSkinVertex) == 96, "the program reads 96-byte vertices");
 void SetShaderMeshArrayPath(int path) { g_arrayPath = path < 0 ? -1 : (path > 0 ? 1 : 0); }
 
 CEffect_ShaderMesh::~CEffect_ShaderMesh() {
-    if (!m_buffer) return;
-    if (HaveGLContext()) glDeleteBuffersARB(1, &m_buffer->name);
-    VORN_DELETE(m_buffer);
+    g_device->DestroyVertexBuffer(m_buffer);
 }
 
 void CEffect_ShaderMesh::Init(CContainer& node) {

@@ -162,15 +162,17 @@ void CSkeleton::Sample(CSkeletonInstance& inst, const CAnimLayer& layer, bool bl
     float x = anim.MapTime(layer.time);
     bool keepRoot = (inst.m_flags & CSkeletonInstance::FlagKeepRoot) != 0;
     int n = GetJointCount();
-    NVorn::CDynamicArray<char> affected;
+    NVorn::CDynamicArray<char>& affected = inst.m_marks;
+    affected.SetCount(0);
     affected.SetCount(n, blend ? 0 : 1);
     if (blend) {
         if (layer.startJoint <= 0 || layer.startJoint >= n) {
             for (int i = 0; i < n; ++i) affected[i] = 1;
         } else {
             // The start joint and its descendants through the child lists.
-            NVorn::CDynamicArray<int> stack;
-            stack.Resize(n + 1); // each joint is pushed at most once, by its parent
+            NVorn::CDynamicArray<int>& stack = inst.m_stack;
+            stack.SetCount(0);
+            if (stack.Capacity() < n + 1) stack.Resize(n + 1); // each joint is pushed at most once, by its parent
             stack.Add(layer.startJoint);
             while (stack.Count() > 0) {
                 int j = stack.Last();
@@ -214,10 +216,12 @@ void CSkeleton::Update(CSkeletonInstance& inst, const CAnimLayer* layers, int la
     if (n == 0) return;
 
     // World matrices from joint 0 down its tree; other roots keep theirs.
-    NVorn::CDynamicArray<char> visited;
+    NVorn::CDynamicArray<char>& visited = inst.m_marks;
+    visited.SetCount(0);
     visited.SetCount(n, 0);
-    NVorn::CDynamicArray<int> stack;
-    stack.Resize(n + 1); // each joint is pushed at most once, by its parent
+    NVorn::CDynamicArray<int>& stack = inst.m_stack;
+    stack.SetCount(0);
+    if (stack.Capacity() < n + 1) stack.Resize(n + 1); // each joint is pushed at most once, by its parent
     stack.Add(0);
     while (stack.Count() > 0) {
         int j = stack.Last();

@@ -97,6 +97,10 @@ public:
     NVorn::CDynamicArray<CMatrix4> m_skin;
     NVorn::CDynamicArray<CVector3> m_positions;
     NVorn::CDynamicArray<CVector4> m_orientations;
+    // Scratch of CSkeleton::Update, kept with the instance so that posing it
+    // in a steady frame allocates nothing.
+    NVorn::CDynamicArray<char> m_marks;
+    NVorn::CDynamicArray<int> m_stack;
 };
 
 class CSkeleton {

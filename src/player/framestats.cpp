@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 CFrameStats::~CFrameStats() {
     VORN_FREE(m_times);
@@ -24,6 +25,17 @@ void CFrameStats::AddFrame(double seconds) {
     }
     m_times[m_count++] = static_cast<float>(seconds);
     m_total += seconds;
+}
+
+void CFrameStats::AddShowFrame(double seconds, double showSeconds, double showEnd) {
+    m_showEnd = showEnd;
+    if (showEnd >= 0 && showSeconds >= showEnd) {
+        ++m_afterEnd;
+        return;
+    }
+    if (m_showFirst < 0 || showSeconds < m_showFirst) m_showFirst = showSeconds;
+    if (showSeconds > m_showLast) m_showLast = showSeconds;
+    AddFrame(seconds);
 }
 
 double CFrameStats::GetAverageMs() const {
@@ -48,6 +60,11 @@ double CFrameStats::GetFramesPerSecond() const {
 }
 
 void CFrameStats::Log() const {
-    NVorn::LogFAt(NVorn::ELogLevel::Info, "[STATS] %d frames drawn, average %.2f ms, 99th percentile %.2f ms, %.1f frames/s\n", m_count,
-                GetAverageMs(), GetPercentileMs(99), GetFramesPerSecond());
+    char show[128] = "";
+    if (m_showFirst >= 0) snprintf(show, sizeof(show), ", show time %.2f to %.2f s", m_showFirst, m_showLast);
+    char after[128] = "";
+    if (m_afterEnd)
+        snprintf(after, sizeof(after), "; %d frames after the show's end at %.2f s not counted", m_afterEnd, m_showEnd);
+    NVorn::LogFAt(NVorn::ELogLevel::Info, "[STATS] %d frames drawn, average %.2f ms, 99th percentile %.2f ms, %.1f frames/s%s%s\n", m_count,
+                GetAverageMs(), GetPercentileMs(99), GetFramesPerSecond(), show, after);
 }

@@ -76,6 +76,8 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
             options.json = true;
         } else if (!strcmp(arg, "-v")) {
             options.verbose = true;
+        } else if (!strcmp(arg, "-bench")) {
+            options.bench = true;
         } else if (!strcmp(arg, "-stay")) {
             options.stay = true;
         } else if (!strcmp(arg, "-overwrite")) {
@@ -177,15 +179,19 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
         return false;
     }
     bool capture = options.captureDir != nullptr || video;
-    if (!capture && (options.hasFps || options.hasFrom || options.hasTo || options.hasSize)) {
-        error.Assign("-fps, -from, -to and -size belong to -capture and -video");
+    if (!capture && !options.bench && (options.hasFps || options.hasFrom || options.hasTo)) {
+        error.Assign("-fps, -from and -to belong to -capture, -video and -bench");
+        return false;
+    }
+    if (!capture && options.hasSize) {
+        error.Assign("-size belongs to -capture and -video");
         return false;
     }
     if (!options.captureDir && (options.hasFormat || options.overwrite)) {
         error.Assign("-format and -overwrite belong to -capture");
         return false;
     }
-    if (options.newShow && (capture || options.check || options.hasSeek)) {
+    if (options.newShow && (capture || options.check || options.bench || options.hasSeek)) {
         error.Assign("-new writes a show and plays nothing: give it alone");
         return false;
     }
@@ -193,20 +199,21 @@ bool ParseOptions(int argc, const char* const* argv, CPlayerOptions& options, NV
         error.Assign("-json belongs to -check");
         return false;
     }
-    if (capture && options.check) {
-        error.Assign("-capture and -video cannot be combined with -check");
+    if ((capture ? 1 : 0) + (options.check ? 1 : 0) + (options.bench ? 1 : 0) > 1) {
+        error.Assign(options.bench ? "-bench cannot be combined with -capture, -video or -check"
+                                   : "-capture and -video cannot be combined with -check");
         return false;
     }
-    if (options.loopEnd >= 0 && (capture || options.check)) {
+    if (options.loopEnd >= 0 && (capture || options.check || options.bench)) {
         error.Assign("-loop is for a normal run");
         return false;
     }
-    if (options.stay && (capture || options.check)) {
+    if (options.stay && (capture || options.check || options.bench)) {
         error.Assign("-stay is for a normal run (capture stops at the soundtrack's end or -to)");
         return false;
     }
-    if (options.hasSeek && (capture || options.check)) {
-        error.Assign("-seek is for a normal run (capture starts with -from)");
+    if (options.hasSeek && (capture || options.check || options.bench)) {
+        error.Assign("-seek is for a normal run (capture and bench start with -from)");
         return false;
     }
     if (options.fps <= 0 || options.fps > 1000) {
@@ -235,9 +242,11 @@ const char* GetUsageText() {
            "  -capture DIR     write every frame as DIR/frame_000000.tga (or .png) on a fixed clock, silently\n"
            "  -format F        capture: tga (default) or png\n"
            "  -overwrite       capture: write over the frame files already in DIR (nothing is deleted)\n"
-           "  -fps N           capture and video: frames per show second (default 30)\n"
-           "  -from S          capture and video: first frame at show time S (default 0)\n"
-           "  -to S            capture and video: stop before show time S (default: the soundtrack's end, or 60)\n"
+           "  -bench           play on a fixed clock as fast as frames render (no sound, nothing written) and\n"
+           "                   print a table of where the time goes: per section, a floor frame, top effects\n"
+           "           "  -fps N           capture, video and bench: frames per show second (default 30)\n"
+           "  -from S          capture, video and bench: first frame at show time S (default 0)\n"
+           "  -to S            capture, video and bench: stop before show time S (default: the soundtrack's end, or 60)\n"
            "  -video FILE      write the show as one video file with its music (.mp4: H.264 + AAC, .mkv)\n"
            "  -size WxH        capture and video: frame size (default 640x480; the picture keeps 4:3)\n"
            "  -jobs N          video: render N parts in N processes and join them\n"

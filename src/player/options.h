@@ -15,6 +15,7 @@ struct CPlayerOptions {
     bool check = false;
     bool json = false;    // -check: findings as a JSON array on standard output
     bool verbose = false; // the whole log on the console
+    bool bench = false;               // play -from..-to on the fixed clock, print where the time goes
     const char* captureDir = nullptr; // capture mode when set
     const char* videoFile = nullptr;  // video export when set (.mp4, .mkv)
     int width = 640;                  // capture and export frame size
@@ -25,9 +26,9 @@ struct CPlayerOptions {
     bool hasSize = false;
     ECaptureFormat format = ECaptureFormat::Tga; // capture file format
     bool overwrite = false;           // capture may write over frame files already in the folder
-    double fps = 30;                  // capture frames per show second
-    double from = 0;                  // capture start, show seconds
-    double to = -1;                   // capture end (exclusive); < 0: the soundtrack's length
+    double fps = 30;                  // capture and bench: frames per show second
+    double from = 0;                  // capture and bench start, show seconds
+    double to = -1;                   // capture and bench end (exclusive); < 0: the soundtrack's length
     double seek = 0;                  // normal run: start at this show time
     const char* seekName = nullptr;   // normal run: start at the effect of this name
     double loopStart = 0;             // -loop A B: play A..B over and over

@@ -6,6 +6,7 @@
 
 #include "timeline/demosystem.h"
 #include "player/authoring.h"
+#include "player/bench.h"
 #include "effects/effect_registry.h"
 #include "player/flycamera.h"
 #include "player/console.h"
@@ -189,6 +190,7 @@ private:
 } // namespace
 
 int RunPlayer(const CPlayerOptions& options) {
+    const uint64_t runStart = NVorn::GetCounter();
     InstallStopSignals();
     if (int status = CheckScript(options.check)) return status;
     NVorn::RegisterImageFormats();
@@ -218,21 +220,22 @@ int RunPlayer(const CPlayerOptions& options) {
     CFixedStepClock fixedClock(options.from, options.fps);
     CMusicClock music;
     CSeekingClock seekingMusic(music, static_cast<int>(std::llround(options.seek * 1000.0)));
-    if (capture || video || options.check) {
+    bool fixed = capture || video || options.bench;
+    if (fixed || options.check) {
         // Unattended: no sound out, no mouse grab, no seeking.
         hooks.SetSeekKeysEnabled(false);
         g_device->SetMouseCapture(false);
         g_device->SetSwapInterval(0);
     }
-    demo.SetClock(capture || video ? static_cast<CShowClock*>(&fixedClock) : static_cast<CShowClock*>(&seekingMusic));
+    demo.SetClock(fixed ? static_cast<CShowClock*>(&fixedClock) : static_cast<CShowClock*>(&seekingMusic));
     // Sound first, then the show's tree (its hooks and script).
-    StartSound(!capture && !video && !options.check);
+    StartSound(!fixed && !options.check);
 
     if (options.check) {
         return RunCheck(demo, options.json);
     }
 
-    CAuthoring authoring(options, !capture && !video);
+    CAuthoring authoring(options, !fixed);
     authoring.BeginLoad();
     if (!demo.Load()) return 1;
     // The script may name its soundtrack; else the fixed one plays.
@@ -241,9 +244,19 @@ int RunPlayer(const CPlayerOptions& options) {
     music.SetPath(soundtrack);
     int startMs = authoring.EndLoad(demo);
     if (startMs >= 0) seekingMusic.SetSeekMs(startMs);
-    if (capture) Sound::SetMuted(true);
+    if (fixed) Sound::SetMuted(true);
     NVorn::LogFAt(NVorn::ELogLevel::Info, "[DEMOSYS] Playing '%s': %d effects%s\n", CDemoSystem::kDefaultScript,
                   demo.GetEffects().Count(), capture ? ", captured silently" : "");
+    if (options.bench) {
+        camera.Reset();
+        SBenchRun run{options.from, CaptureEnd(options, soundtrack), options.fps, runStart, [&]() {
+                          g_device->ResetMouseDelta();
+                          LoadFrameMatrices(camera.GetViewMatrix());
+                          demo.SetViewMatrix(camera.GetViewMatrix());
+                      }};
+        int status = RunBench(demo, fixedClock, run);
+        return status;
+    }
     if (video) {
         InstallStopSignals();
         int status = RunVideoExport(options, soundtrack, fixedClock, [&]() {
@@ -303,7 +316,7 @@ int RunPlayer(const CPlayerOptions& options) {
             fixedClock.NextFrame();
         }
         g_device->Present();
-        stats.AddFrame(current - previous);
+        stats.AddShowFrame(current - previous, show->GetShowTime(), GetShowEnd(*show));
         authoring.AddFrame(current - previous);
         if (capture && fixedClock.GetFrame() >= total) {
             complete = true;

@@ -40,6 +40,9 @@ long long GetLiveBytes();
 // 8 MiB (a larger block is released at once).
 int GetQuarantinedBlocks();
 long long GetQuarantinedBytes();
+// Allocations made since the start of the program (frees do not subtract):
+// the difference over a frame is the frame's allocation count.
+long long GetAllocations();
 // True once the first allocation registered the exit report.
 bool LeakReportRegistered();
 

@@ -29,51 +29,95 @@ float Field(vec3 p)
     return f;
 }
 
+// The field, and in nearest2 the squared distance to the nearest centre.
+float FieldNear(vec3 p, out float nearest2)
+{
+    float f = 0.0;
+    nearest2 = 1.0e30;
+    for (int i = 0; i < 3; i++) {
+        vec3 d = p - ball[i].xyz;
+        float d2 = max(dot(d, d), 0.0001);
+        f += ball[i].w / d2;
+        nearest2 = min(nearest2, d2);
+    }
+    return f;
+}
+
 void main()
 {
     vec3 dir = normalize(rayDir);
     float level = max(threshold, 0.0001);
     float tNear = 1.0e9;
     float tFar = -1.0;
+    // No point of the ray comes nearer a centre than the ray's line does,
+    // so the field along the ray never exceeds the sum of the balls' fields
+    // at those distances: below the level, the march cannot hit.
+    float most = 0.0;
     for (int i = 0; i < 3; i++) {
         vec3 oc = rayStart - ball[i].xyz;
         float bound2 = 3.0 * ball[i].w / level;
         float b = dot(oc, dir);
-        float disc = b * b - (dot(oc, oc) - bound2);
+        float c = dot(oc, oc);
+        most += ball[i].w / max(c - b * b, 0.0001);
+        float disc = b * b - (c - bound2);
         if (disc > 0.0) {
             float s = sqrt(disc);
             tNear = min(tNear, max(-b - s, 0.0));
             tFar = max(tFar, -b + s);
         }
     }
-    if (tFar <= tNear)
+    if (tFar <= tNear || most < level * 0.999)
         discard;
 
+    // March from tNear to tFar in steps of at least a 72nd of the way, and
+    // longer where the field cannot reach the level: at a point of field f
+    // whose nearest centre lies at distance d, no term can grow past its
+    // share of the level within d (1 - sqrt(f / level)), so no surface lies
+    // nearer (the same bound for every ball: term i stays below
+    // level * term_i / f while its distance shrinks by less than that).
     const int steps = 72;
     float dt = (tFar - tNear) / float(steps);
     float t = tNear;
     float previous = tNear;
+    float fPrevious = 0.0;
+    float fHit = 0.0;
     bool hit = false;
     for (int i = 0; i <= steps; i++) {
-        if (Field(rayStart + dir * t) >= level) {
+        float nearest2;
+        float f = FieldNear(rayStart + dir * t, nearest2);
+        if (f >= level) {
             hit = true;
+            fHit = f;
             break;
         }
+        if (t >= tFar)
+            break;
         previous = t;
-        t += dt;
+        fPrevious = f;
+        t = min(t + max(sqrt(nearest2) * (1.0 - sqrt(f / level)), dt), tFar);
     }
     if (!hit)
         discard;
+    // The crossing: halving the step five times, then one secant step
+    // between the last two (the field is smooth at that scale, so it lands
+    // closer to the surface than five more halvings would).
     float lo = previous;
     float hi = t;
-    for (int i = 0; i < 10; i++) {
+    float fLo = fPrevious;
+    float fHi = fHit;
+    for (int i = 0; i < 5; i++) {
         float mid = 0.5 * (lo + hi);
-        if (Field(rayStart + dir * mid) >= level)
+        float f = Field(rayStart + dir * mid);
+        if (f >= level) {
             hi = mid;
-        else
+            fHi = f;
+        } else {
             lo = mid;
+            fLo = f;
+        }
     }
-    vec3 p = rayStart + dir * hi;
+    float along = clamp((level - fLo) / max(fHi - fLo, 0.000001), 0.0, 1.0);
+    vec3 p = rayStart + dir * (lo + (hi - lo) * along);
 
     // Outward normal from the field's gradient; each ball tints the surface
     // by its share of the field there.

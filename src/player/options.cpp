@@ -244,7 +244,7 @@ const char* GetUsageText() {
            "  -overwrite       capture: write over the frame files already in DIR (nothing is deleted)\n"
            "  -bench           play on a fixed clock as fast as frames render (no sound, nothing written) and\n"
            "                   print a table of where the time goes: per section, a floor frame, top effects\n"
-           "           "  -fps N           capture, video and bench: frames per show second (default 30)\n"
+           "  -fps N           capture, video and bench: frames per show second (default 30)\n"
            "  -from S          capture, video and bench: first frame at show time S (default 0)\n"
            "  -to S            capture, video and bench: stop before show time S (default: the soundtrack's end, or 60)\n"
            "  -video FILE      write the show as one video file with its music (.mp4: H.264 + AAC, .mkv)\n"

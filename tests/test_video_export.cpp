@@ -195,7 +195,7 @@ TEST_F(VideoExport, BadInputIsAOneLineUsageError) {
         {"-video ../bad.mp4 -from 3 -to 2", "-to must lie after -from"},
         {"-video ../bad.mp4 -from 2 -to 2", "-to must lie after -from"},
         {"-video ../bad.mp4 -from 7", "Nothing to export between 7.000 s"},
-        {"-size 800x600", "belong to -capture and -video"},
+        {"-size 800x600", "-size belongs to -capture and -video"},
         {"-jobs 2", "-jobs belongs to -video"},
     };
     int i = 0;

@@ -244,7 +244,7 @@ int RunPlayer(const CPlayerOptions& options) {
     music.SetPath(soundtrack);
     int startMs = authoring.EndLoad(demo);
     if (startMs >= 0) seekingMusic.SetSeekMs(startMs);
-    if (fixed) Sound::SetMuted(true);
+    if (capture || options.bench) Sound::SetMuted(true); // an export mixes the sound itself
     NVorn::LogFAt(NVorn::ELogLevel::Info, "[DEMOSYS] Playing '%s': %d effects%s\n", CDemoSystem::kDefaultScript,
                   demo.GetEffects().Count(), capture ? ", captured silently" : "");
     if (options.bench) {

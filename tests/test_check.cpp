@@ -231,18 +231,28 @@ TEST(Check, ATwentySecondPlayKeepsTheConsoleShortAndLeaksNothing) {
     script += "}\n";
     CScratchFolder scratch("check");
     std::string show = MakeShow(scratch, script);
-    const char* display = PrivateDisplay();
-    ASSERT_NE(display, nullptr) << "Xvfb did not start";
     std::string err = scratch / "stderr.txt";
-    pid_t pid = fork();
-    if (pid == 0) {
-        setenv("DISPLAY", display, 1);
-        if (!freopen(err.c_str(), "w", stderr) || chdir(show.c_str()) != 0) _exit(126);
-        execl(TIDEWATER_BIN, TIDEWATER_BIN, "-windowed", static_cast<char*>(nullptr));
-        _exit(127);
+    pid_t pid = -1;
+    bool shown = false;
+    // A private X server that never takes the player's connection (seen under
+    // load) is restarted once on a display number of its own.
+    for (int attempt = 0; attempt < 2 && !shown; ++attempt) {
+        const char* display = attempt == 0 ? PrivateDisplay() : RestartPrivateDisplay();
+        ASSERT_NE(display, nullptr) << "Xvfb did not start";
+        pid = fork();
+        if (pid == 0) {
+            setenv("DISPLAY", display, 1);
+            if (!freopen(err.c_str(), "w", stderr) || chdir(show.c_str()) != 0) _exit(126);
+            execl(TIDEWATER_BIN, TIDEWATER_BIN, "-windowed", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        shown = WaitForWindow(pid, "Morvane - Tidewater", 30);
+        if (!shown && attempt == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
     }
-    ASSERT_GT(pid, 0);
-    bool shown = WaitForWindow(pid, "Morvane - Tidewater", 30);
     if (shown) std::this_thread::sleep_for(std::chrono::seconds(20));
     bool pressed = shown && PressKeyInWindow(pid, "Morvane - Tidewater", 0xff1b);
     int raw = 0, status = -1;

@@ -8,7 +8,7 @@
 // sink: `-check`, the player's error bar and tests collect problems through
 // this channel instead of matching words in log text.
 //
-// Spec'd log texts keep their exact wording: a module that must log a fixed
+// Established log texts keep their exact wording: a module that must log a fixed
 // line logs it as before and records the problem with RecordProblem, which
 // logs nothing.
 //

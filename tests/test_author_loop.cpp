@@ -168,7 +168,8 @@ public:
         std::string log = Log();
         size_t at = log.size();
         for (int lines = 0; lines < 21 && at != std::string::npos && at > 0; ++lines) at = log.rfind('\n', at - 1);
-        return "\n--- last lines of the log ---\n" + (at == std::string::npos ? log : log.substr(at + 1));
+        std::string tail = "\n--- last lines of the log ---\n" + (at == std::string::npos ? log : log.substr(at + 1));
+        return m_pid > 0 ? tail : tail + "\n" + PrivateDisplayReport();
     }
 
 private:

@@ -272,7 +272,8 @@ TEST(Check, ATwentySecondPlayKeepsTheConsoleShortAndLeaksNothing) {
     // fault, not the player's: the player said so and exited cleanly. The
     // console and leak figures are then covered by the capture above.
     if (!shown && output.find("does not answer") != std::string::npos && status == 255)
-        GTEST_SKIP() << "the private X server never took the player's connection:\n" << output;
+        GTEST_SKIP() << "the private X server never took the player's connection:\n"
+                     << output << "\n" << PrivateDisplayReport();
     ASSERT_TRUE(pressed) << output;
     EXPECT_EQ(status, 0) << output;
     EXPECT_LT(Lines(output).size(), 30u) << output;

@@ -260,7 +260,8 @@ pid_t StartWindowed(const std::string& output, const std::vector<std::string>& a
             return pid;
         }
         Wait(pid, 0, output);
-        if (attempt == 1) ADD_FAILURE() << "the player's window never showed:\n" << LastLines(ReadText(output));
+        if (attempt == 1) ADD_FAILURE() << "the player's window never showed:\n"
+                                     << LastLines(ReadText(output)) << "\n" << PrivateDisplayReport();
     }
     return -1;
 }

@@ -15,7 +15,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -141,6 +143,83 @@ bool WithWindow(pid_t pid, const char* title, Action action) {
 namespace {
 bool g_privateTried = false;
 int g_privateAttempt = 0;
+std::string g_privateLog;
+
+// True while the private server's process lives.
+bool PrivateServerAlive() {
+    if (g_privateServer <= 0) return false;
+    int raw = 0;
+    if (waitpid(g_privateServer, &raw, WNOHANG) == 0) return true;
+    g_privateServer = 0;
+    return false;
+}
+
+// True once a client gets through to the display within the time.
+bool Answers(const std::string& display, double seconds) {
+    CXlib& x = Xlib();
+    if (!x.loaded) return true;  // nothing to probe with; the player will say
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        Display* probe = x.OpenDisplay(display.c_str());
+        if (probe) {
+            x.CloseDisplay(probe);
+            return true;
+        }
+        if (!PrivateServerAlive()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// Starts one Xvfb; its display name, or empty when it does not come up and
+// answer. The first asks for the lowest free display number, later ones for
+// a number of their own (in case the lowest keeps failing).
+std::string StartServer(int attempt) {
+    int fds[2];
+    if (pipe(fds) != 0) return std::string();
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        std::string fd = std::to_string(fds[1]);
+        int log = open(g_privateLog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (log >= 0) dup2(log, 2);
+        std::string number = ":" + std::to_string(200 + (getpid() + 37 * attempt) % 700);
+        // -ac: no authorisation, whatever XAUTHORITY the test inherited from
+        // xvfb-run. -noreset: the server would otherwise regenerate itself
+        // each time its last client leaves (between two players, after a
+        // probe), which has been seen to leave it refusing connections.
+        const char* common[] = {"-displayfd", fd.c_str(), "-ac", "-noreset", "-screen", "0", "1280x1024x24",
+                                "-nolisten", "tcp"};
+        std::vector<const char*> argv = {"Xvfb"};
+        if (attempt > 0) argv.push_back(number.c_str());
+        argv.insert(argv.end(), std::begin(common), std::end(common));
+        argv.push_back(nullptr);
+        execvp("Xvfb", const_cast<char* const*>(argv.data()));
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return std::string();
+    }
+    // The server writes its display number once it accepts connections.
+    char number[32] = {};
+    ssize_t n = read(fds[0], number, sizeof(number) - 1);
+    close(fds[0]);
+    g_privateServer = pid;
+    if (n <= 0) {
+        StopPrivateDisplay();
+        return std::string();
+    }
+    std::string display = ":" + std::to_string(atoi(number));
+    // The number may come before the server takes connections (seen on a
+    // fresh server): wait until a client really gets in.
+    if (!Answers(display, 10)) {
+        StopPrivateDisplay();
+        return std::string();
+    }
+    return display;
+}
 } // namespace
 
 const char* RestartPrivateDisplay() {
@@ -154,54 +233,30 @@ const char* RestartPrivateDisplay() {
 const char* PrivateDisplay() {
     if (g_privateTried) return g_privateDisplay.empty() ? nullptr : g_privateDisplay.c_str();
     g_privateTried = true;
-    int fds[2];
-    if (pipe(fds) != 0) return nullptr;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        std::string fd = std::to_string(fds[1]);
-        int devnull = open("/dev/null", 1);
-        if (devnull >= 0) dup2(devnull, 2);
-        // A retry asks for a display number of its own rather than the lowest
-        // free one, in case the lowest keeps failing; -ac: no authorisation,
-        // whatever XAUTHORITY the test inherited from xvfb-run.
-        std::string number = ":" + std::to_string(200 + getpid() % 100);
-        if (g_privateAttempt == 0)
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-ac", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-        else
-            execlp("Xvfb", "Xvfb", number.c_str(), "-displayfd", fd.c_str(), "-ac", "-screen", "0", "1280x1024x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    if (pid < 0) return nullptr;
-    // The server writes its display number once it accepts connections.
-    char number[32] = {};
-    ssize_t n = read(fds[0], number, sizeof(number) - 1);
-    close(fds[0]);
-    if (n <= 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        return nullptr;
-    }
-    g_privateServer = pid;
+    if (g_privateLog.empty())
+        g_privateLog = std::string(P_tmpdir) + "/tidewater-xvfb-" + std::to_string(getpid()) + ".log";
     static bool stopAtExit = false;
     if (!stopAtExit) atexit(StopPrivateDisplay);
     stopAtExit = true;
-    g_privateDisplay = ":" + std::to_string(atoi(number));
-    // The server may announce its number before it takes connections (seen
-    // on a fresh server): wait until a client really gets in.
-    CXlib& x = Xlib();
-    for (int tries = 0; x.loaded && tries < 300; ++tries) {
-        Display* probe = x.OpenDisplay(g_privateDisplay.c_str());
-        if (probe) {
-            x.CloseDisplay(probe);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return g_privateDisplay.c_str();
+    // A server that never answers is replaced by one on another number.
+    for (int tries = 0; tries < 3 && g_privateDisplay.empty(); ++tries)
+        g_privateDisplay = StartServer(g_privateAttempt++);
+    return g_privateDisplay.empty() ? nullptr : g_privateDisplay.c_str();
+}
+
+std::string PrivateDisplayReport() {
+    if (g_privateDisplay.empty()) return "no private X server";
+    std::string report = "private X server " + g_privateDisplay +
+                         (PrivateServerAlive() ? " running" : " gone") + (Answers(g_privateDisplay, 1) ? ", answers" : ", does not answer");
+    FILE* log = fopen(g_privateLog.c_str(), "r");
+    if (!log) return report;
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), log)) > 0) text.append(buffer, n);
+    fclose(log);
+    if (text.size() > 1500) text = "..." + text.substr(text.size() - 1500);
+    return report + "; its log:\n" + text;
 }
 
 bool WaitForWindow(pid_t pid, const char* title, double timeoutSeconds) {

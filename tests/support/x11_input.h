@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Starts a private Xvfb (1280 x 1024, 24 bits) for this test binary on first
@@ -20,6 +21,9 @@ const char* PrivateDisplay();
 // Stops the private X server (if one runs) and starts a fresh one; null when
 // it cannot be started.
 const char* RestartPrivateDisplay();
+// One paragraph on the private server for a failing test: its display,
+// whether it runs and answers, the last lines it printed.
+std::string PrivateDisplayReport();
 
 // Waits up to timeoutSeconds for a window of the process with this title;
 // true when it exists.

@@ -26,6 +26,8 @@ public:
         node.GetFloat("nearplane", nearPlane, 1.0f);
         node.GetFloat("farplane", farPlane, 100.0f);
         node.GetFloat("fov", fov, 90.0f);
+        // Slots for what Update publishes: its first call adds no entries.
+        for (const char* value : {"nearplane", "farplane", "fov", "transform", "pos"}) ReserveValue(value);
     }
 
     // Publishes the lens and the source's transform and position; the base

@@ -150,6 +150,10 @@ public:
         for (int i = 0; i < m_chars; ++i) LetterQuad(i, true);
         SetTexCoords(m_chars, kBlockU0, kBlockV0, kBlockU1, kBlockV1);
         for (int s = 0; s < kSlots; ++s) m_slotFree[s] = true;
+        // A point lives kPrintLife seconds; a few glyph columns' worth wait
+        // at once: room for them now, so typing allocates nothing.
+        m_active.Resize(kSlots);
+        m_pending.Resize(256);
     }
 
     // Back to the state after Build: nothing typed, no print point.

@@ -20,6 +20,8 @@ void CEffect_Group::Init(CContainer& node) {
         CEffect* effect = owner->CreateEffect(keyword, *child);
         if (effect) AddGrown(m_children, effect);
     }
+    // Room for every child at once: activation never grows the list.
+    if (m_children.Count() > 0) m_active.Resize(m_children.Count());
 }
 
 void CEffect_Group::Update(float t, float a) {

@@ -16,6 +16,7 @@ public:
     void Init(CContainer& node) override {
         CEffect::Init(node);
         node.GetString("transform", path, "");
+        ReserveValue("lightpos"); // a slot for what Update publishes
     }
 
     // No base values: only "lightpos"; (0, 0, 0) when the path finds nothing.

@@ -137,6 +137,7 @@ void CEffect_MidiCubes::PlaceCubes(const NVorn::String& sceneName, const NVorn::
         cube.scale = cubeScale;
         cube.basePosition = start + direction * ((cube.noteTime - windowStart) * perSecond);
     }
+    if (model && model->GetMeshCount() > 0) m_drawable.Resize(model->GetMeshCount()); // frames allocate nothing
 }
 
 // Cube j belongs to note j of the window; it is reached once the shifted

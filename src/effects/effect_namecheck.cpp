@@ -171,7 +171,8 @@ private:
     // such value, -1 when its kind is not known before it runs.
     int PublishedKind(CEffect& e, const char* valueName) const {
         for (int i = 0; i < e.values.Count(); ++i) {
-            if (e.values[i].name == valueName) return e.values[i].value.GetKind();
+            if (e.values[i].name == valueName && e.values[i].value.GetKind() != CVariant::kNone)
+                return e.values[i].value.GetKind();
         }
         const char* keyword = e.GetKeyword();
         if (PublishesBaseValues(keyword) && (!strcmp(valueName, "localtime") || !strcmp(valueName, "amount")))
@@ -204,7 +205,8 @@ private:
                 }
                 closest.Offer(valueName[0] ? String::Formatted("%s.%s", e.name.CStr(), valueName).CStr() : e.name.CStr());
             };
-            for (int v = 0; v < e.values.Count(); ++v) offer(e.values[v].name);
+            for (int v = 0; v < e.values.Count(); ++v)
+                if (e.values[v].value.GetKind() != CVariant::kNone) offer(e.values[v].name);
             if (PublishesBaseValues(keyword)) {
                 offer("localtime");
                 offer("amount");

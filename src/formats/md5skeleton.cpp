@@ -121,6 +121,9 @@ void CSkeletonInstance::Init(const CSkeleton& skeleton) {
     m_skin.SetCount(n);
     m_positions.SetCount(n);
     m_orientations.SetCount(n);
+    // The per-update scratch lists, sized once: updates allocate nothing.
+    m_marks.Resize(n > 0 ? n : 1);
+    m_stack.Resize(n + 1);
     for (int i = 0; i < n; ++i) {
         m_positions[i] = skeleton.GetJoint(i).position;
         m_orientations[i] = skeleton.GetJoint(i).orientation;

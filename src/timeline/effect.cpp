@@ -7,6 +7,7 @@
 
 #include <vorn/base/log.h>
 #include <vorn/base/problem.h>
+#include <vorn/func/growarray.h>
 
 using NVorn::String;
 
@@ -35,12 +36,20 @@ void CEffect::SetValue(const char* valueName, const CVariant& value) {
     CValueEntry e;
     e.name = valueName;
     e.value = value;
-    values.Add(e);
+    AddGrown(values, e);
+}
+
+void CEffect::ReserveValue(const char* valueName) {
+    for (int i = 0; i < values.Count(); ++i) {
+        if (values[i].name == valueName) return;
+    }
+    SetValue(valueName, CVariant());
 }
 
 bool CEffect::GetValue(const char* valueName, CVariant& out) {
     for (int i = 0; i < values.Count(); ++i) {
         if (values[i].name == valueName) {
+            if (values[i].value.GetKind() == CVariant::kNone) return false; // reserved, not yet published
             out = values[i].value;
             return true;
         }
@@ -115,6 +124,11 @@ void CEffect::Init(CContainer& node) {
         endtime = -1;
         duration = 0;
     }
+    // Slots for the base values, unset until the first update publishes
+    // them: an effect's first frame, however late in the show, then adds no
+    // entries (a steady frame allocates nothing).
+    ReserveValue("localtime");
+    ReserveValue("amount");
 }
 
 void CEffect::Update(float t, float a) {

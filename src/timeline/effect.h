@@ -34,7 +34,11 @@ public:
     // advances by 8 whether or not anything is drawn.
     virtual void PrintInfo(float& y, int x);
     virtual void SetValue(const char* name, const CVariant& value);
+    // False for a name never published, and for a reserved slot not yet set.
     virtual bool GetValue(const char* name, CVariant& out);
+    // Adds an unset slot for a value the effect publishes later (a no-op when
+    // the name exists): its first SetValue then allocates nothing.
+    void ReserveValue(const char* name);
     // Reads the common keys and resolves the times; every override calls it
     // first.
     virtual void Init(CContainer& node);
@@ -59,7 +63,7 @@ public:
     float endtime = 0;    // exclusive
     float duration = 0;
     NVorn::String name;
-    NVorn::CDynamicArray<CValueEntry> values;
+    NVorn::CDynamicArray<CValueEntry> values; // unset (kNone) entries are reserved slots
     bool passive = false; // never activated; exists to be found by name
     // Where the effect was written, for messages.
     NVorn::String sourceFile;

@@ -15,6 +15,8 @@
 #include "timeline/effect.h"
 
 #include <vorn/func/string.h>
+
+#include <cstdio>
 #include <vorn/math/random.h>
 
 class CEffectHistory {
@@ -34,7 +36,9 @@ public:
         uint32_t seed = RandomSeedFromText(effect.GetKeyword());
         seed = RandomSeedFromText(effect.name.CStr(), seed);
         seed = RandomSeedFromText(effect.sourceFile.CStr(), seed);
-        return RandomSeedFromText(NVorn::String::Formatted(":%d", effect.sourceLine).CStr(), seed);
+        char line[16]; // no allocation: called per frame
+        snprintf(line, sizeof(line), ":%d", effect.sourceLine);
+        return RandomSeedFromText(line, seed);
     }
 
     // The stream to draw from: the effect's own under the fixed step, null

@@ -99,6 +99,30 @@ void MarkdownValues(FILE* out, const SEffectValue* values) {
     fputc('\n', out);
 }
 
+// What the player accepts at most, and what it does past each cap: always a
+// located line and a show that goes on with less, never a refusal to start.
+// The numbers are the readers' own constants; keep them in step.
+const char kLimits[] =
+    "## Limits\n\n"
+    "A show's files and script are read with these caps. Past each one the player\n"
+    "says so in one line naming the file (and the script line where there is one,\n"
+    "also under `-check`) and goes on with what fits.\n\n"
+    "| what | at most | past it |\n"
+    "|---|---|---|\n"
+    "| any file the show reads | 1 GiB, and a regular file | not read: the file is reported and its effect draws nothing |\n"
+    "| the script with all its includes | 16 MiB | the parse stops where the cap is crossed: an error |\n"
+    "| files spliced in by `INCLUDE` | 1,024, nested 32 deep | the include is skipped |\n"
+    "| blocks inside blocks | 256 deep | an error at that line |\n"
+    "| one line of the script | 65,535 characters, 64 values; a word or string 16,383 characters | the rest is dropped, with a warning at that line |\n"
+    "| effects in one show | 10,000 | that effect and every later one are left out |\n"
+    "| `particles`: `maxparticles` | 1,000,000 | the pool is cut to the cap |\n"
+    "| `particles`: `maxparticles` x `size` x `size` | 100,000 square units | fewer particles, as many as fit |\n"
+    "| `gitstext`: letters of one greet | 1,024 | the greet is cut |\n"
+    "| `linemesh`: `numtravelers` | 100,000 | the cap is used |\n"
+    "| `destructoroad`: `numsegs` | 4,096 | the cap is used |\n"
+    "| a decoded image (TGA, PNG, JPEG) | 65,535 pixels a side, 256 MiB of pixels | not loaded: the file is reported |\n"
+    "| an MD5 animation | 64 Mi animated values (frames x animated joint channels) | not loaded: the file is reported |\n";
+
 } // namespace
 
 bool PrintEffectReference(FILE* out, const char* keyword) {
@@ -153,4 +177,5 @@ void PrintEffectReferenceMarkdown(FILE* out) {
         MarkdownKeys(out, all[i].keys);
         MarkdownValues(out, all[i].values);
     }
+    fputs(kLimits, out);
 }

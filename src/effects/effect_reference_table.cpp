@@ -66,9 +66,9 @@ const SEffectKey kParticles[] = {
     {"texture", "path", "", "texture of each particle square"},
     {"transform", "path", "", "matrix of the system; empty: the view matrix"},
     {"extratransform", "path", "", "matrix multiplied after the transform"},
-    {"maxparticles", "int", "100", "pool size"},
+    {"maxparticles", "int", "100", "pool size, at most 1,000,000 (see Limits)"},
     {"particlespersec", "float", "10", "emission rate"},
-    {"size", "float", "1", "side of a particle square"},
+    {"size", "float", "1", "side of a particle square; maxparticles x size x size at most 100,000 (see Limits)"},
     {"blendinmod", "float", "1", "seconds a particle takes to fade in"},
     {"attractors", "block", "", "blocks \"gravity {\" (force) or \"ball {\" (position, force, falloff) pulling the particles"},
     {"attractors.gravity.force", "vec3", "(0 0 0)", "a pull in one direction, per second"},
@@ -189,7 +189,7 @@ const SEffectKey kObject[] = {
 const SEffectKey kDestructoRoad[] = {
     {"sceneobj", "effect", "", "the scene effect holding the road's path"},
     {"lwobject", "text", "", "the object of that scene whose path the road follows"},
-    {"numsegs", "int", "8", "road segments"},
+    {"numsegs", "int", "8", "road segments, at most 4,096"},
     {"cubewidth", "float", "1", "width of a road cube"},
     {"cubeheight", "float", "1", "height of a road cube"},
     {"destructoffset", "float", "0", "seconds the crumbling runs behind the path"},
@@ -204,7 +204,7 @@ const SEffectKey kLineMesh[] = {
     {"meshfile", "file", "", "the LightWave object whose edges are drawn (a .linemesh cache is written beside it)"},
     {"color", "colour", "(0 1 0 1)", "line colour"},
     {"transform", "path", "", "matrix placing the mesh"},
-    {"numtravelers", "int", "0", "lights wandering the edges"},
+    {"numtravelers", "int", "0", "lights wandering the edges, at most 100,000"},
     {nullptr, nullptr, nullptr, nullptr}};
 
 const SEffectKey kMetaBalls[] = {
@@ -256,7 +256,7 @@ const SEffectKey kGitsText[] = {
     {"generatepath", "effect", "", "scene effect whose object path hosts the greets"},
     {"generateobject", "text", "", "that object"},
     {"pathradius", "float", "5", "kept for scripts; not used"},
-    {"text", "block", "", "lines each holding one greet (a quoted string)"},
+    {"text", "block", "", "lines each holding one greet (a quoted string) of at most 1,024 letters"},
     {nullptr, nullptr, nullptr, nullptr}};
 
 const SEffectKey kMonitor[] = {

@@ -249,7 +249,7 @@ public:
             glDrawElements(GL_TRIANGLES, (n - still) * kBoxTriangleIndices, GL_UNSIGNED_INT,
                            m_triangles.Data() + still * kBoxTriangleIndices);
 
-        glLineWidth(3);
+        g_device->SetLineWidth(3);
         for (int i = active; i < still; ++i) {
             const CRoadCube& cube = m_cubes[i];
             glPushMatrix();
@@ -266,7 +266,7 @@ public:
         if (still < n)
             glDrawElements(GL_LINES, (n - still) * kBoxOutlineIndices, GL_UNSIGNED_INT,
                            m_outline.Data() + still * kBoxOutlineIndices);
-        glLineWidth(1);
+        g_device->SetLineWidth(1);
         g_device->ResetArrays();
         glPopAttrib();
     }

@@ -130,14 +130,14 @@ public:
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         glMultMatrixf(transform.m);
-        glLineWidth(3);
+        g_device->SetLineWidth(3);
         g_device->SetVertexPointer(m_graph.vertices.Data(), 3, GL_FLOAT, 0);
         g_device->SetColorPointer(m_colours.Data(), 4, GL_FLOAT, 0);
         g_device->SetBlend(true, GL_SRC_ALPHA, GL_ONE);
         glDepthMask(GL_FALSE);
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         glDrawElements(GL_LINES, m_graph.edges.Count(), GL_UNSIGNED_INT, m_graph.edges.Data());
-        glLineWidth(1);
+        g_device->SetLineWidth(1);
         glDepthMask(GL_TRUE);
         g_device->ResetArrays();
         glPopMatrix();

@@ -154,6 +154,10 @@ public:
     void SetBlend(bool enable, int source = -1, int destination = -1);
     void ResetArrays();
     void ResetState();
+    // Line width in pixels of the 640 x 480 frame: lines keep their share of
+    // the picture at any frame size (the width is scaled by height / 480).
+    // ResetState sets 1.
+    void SetLineWidth(float pixels);
     void Begin2D(float width, float height);
     void End2D();
 

@@ -118,6 +118,7 @@ void COGLDevice::ResetState() {
     glColor4f(1, 1, 1, 1);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_ALPHA_TEST);
+    SetLineWidth(1);
     for (int unit = 3; unit >= 0; --unit) {
         glActiveTextureARB(GL_TEXTURE0_ARB + unit);
         glDisable(GL_TEXTURE_1D);
@@ -127,6 +128,11 @@ void COGLDevice::ResetState() {
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
     ResetArrays();
+}
+
+void COGLDevice::SetLineWidth(float pixels) {
+    float scale = m_height > 480 ? m_height / 480.0f : 1.0f;
+    glLineWidth(pixels * scale);
 }
 
 // Screen space of width x height units, origin top left; the projection

@@ -177,6 +177,29 @@ TEST_F(VideoExport, RangePastTheSoundtrackEndsWithTheMusic) {
     EXPECT_NEAR(v.duration, 1.0, 0.05);
 }
 
+// Without -to the range ends with the music the script names, also when
+// -jobs splits it (the parent sizes the parts before any worker reads the
+// script): 2.5 s at 10 frames/s, not the 60 s of a show without music.
+TEST_F(VideoExport, JobsEndWithTheSoundtrackTheScriptNames) {
+    std::string show = kWork + "/named";
+    ASSERT_EQ(system(("mkdir -p '" + show + "/data/music'").c_str()), 0);
+    std::ofstream(show + "/data/script.txt") << "soundtrack \"music/short.wav\"\n"
+                                                "palette {\n  dark (0 0 0 1)\n}\n"
+                                                "clear {\n  starttime 0\n  color dark\n}\n";
+    SoundFiles::WavLayout layout;
+    ASSERT_TRUE(SoundFiles::WriteFile(show + "/data/music/short.wav",
+                                      SoundFiles::MakeWav(layout, 44100 * 5 / 2, [](long, int) { return 0.0; })));
+    std::string log = kWork + "/named.log";
+    std::string command = "cd '" + show + "' && '" TIDEWATER_BIN "' -windowed -video ../named.mp4 -size 160x120 -fps 10 "
+                          "-jobs 2 > ../named.log 2>&1";
+    int raw = system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << LastLines(ReadText(log), 8);
+    CDecodedVideo v = ReadVideoFile(kWork + "/named.mp4", false);
+    ASSERT_TRUE(v.error.empty()) << v.error;
+    EXPECT_EQ(v.frameTimes.size(), 25u) << LastLines(ReadText(log), 8);
+    EXPECT_NEAR(v.duration, 2.5, 0.05);
+}
+
 // Each mistake: status 2, nothing written, and the reason in one line.
 TEST_F(VideoExport, BadInputIsAOneLineUsageError) {
     struct CCase {

@@ -10,8 +10,11 @@
 #include "player/musicclock.h"
 #include "player/progressline.h"
 #include "player/stopsignal.h"
+#include "script/container.h"
+#include "timeline/soundtrack.h"
 #include "video/videojoin.h"
 
+#include <vorn/base/error.h>
 #include <vorn/base/log.h>
 
 #include <cerrno>
@@ -94,8 +97,16 @@ bool Spawn(CWorker& w, const CPlayerOptions& options) {
 
 int RunVideoJobs(const CPlayerOptions& options) {
     CExportRange range;
-    // The script is not read here: the default soundtrack bounds the range.
-    if (!ExportRange(options, CMusicClock::kSoundtrack, range)) return 2;
+    // The soundtrack the script names bounds the range, as in every worker;
+    // the script's other findings are the workers' to report.
+    NVorn::String soundtrack;
+    try {
+        CContainer root;
+        if (root.ParseFile("data/script.txt")) ReadSoundtrack(root, soundtrack);
+    } catch (const NVorn::CError&) {
+        soundtrack.Clear(); // the workers say what is wrong with the script
+    }
+    if (!ExportRange(options, soundtrack.IsEmpty() ? CMusicClock::kSoundtrack : soundtrack.CStr(), range)) return 2;
     // Parts start on key frames (see CVideoEncoder): no more parts than
     // groups of frames.
     const int group = CVideoEncoder::KeyFrameInterval(options.fps);

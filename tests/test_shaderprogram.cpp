@@ -219,11 +219,24 @@ TEST_F(ProgramTest, VertexLogHidesFragmentAndLinkLogs) {
 TEST_F(ProgramTest, LinkLogIsWrittenUnderLink) {
     CCaptureSink sink;
     // Both sections compile; the fragment shader has no main, so linking fails.
-    Compile("#vertexshader\nvoid main() { gl_Position = gl_Vertex; }\n#fragmentshader\nfloat f() { return 1.0; }\n",
-            "nomain.glsl");
+    CProgram* program = Compile(
+        "#vertexshader\nvoid main() { gl_Position = gl_Vertex; }\n#fragmentshader\nfloat f() { return 1.0; }\n",
+        "nomain.glsl");
     std::string text = sink.Text();
     EXPECT_NE(text.find("\nLink:\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("ok\n"), std::string::npos);
+    // The program that did not link is empty: drawing with it, its
+    // uniforms and attributes raise no GL error frame after frame.
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program->handle, 0u);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    device->UseProgram(program);
+    device->SetUniform(1, "f", 1.0f);
+    DrawFullScreenQuad();
+    device->UseProgram(nullptr);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    device->DestroyProgram(program);
 }
 
 TEST_F(ProgramTest, FilesWithInfoLogsAreListedForTheCheck) {

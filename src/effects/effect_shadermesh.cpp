@@ -93,8 +93,9 @@ void CEffect_ShaderMesh::Prepare() {
     }
     GLhandleARB handle = m_program->handle;
     for (int d = 0; d < kWeightStreams; ++d) {
-        m_posWeightLocation[d] = glGetAttribLocationARB(handle, String::Formatted("PosWeight%d", d));
-        m_jointLocation[d] = glGetAttribLocationARB(handle, String::Formatted("Joint%d", d));
+        // A program that did not link has no attributes (and no handle).
+        m_posWeightLocation[d] = handle ? glGetAttribLocationARB(handle, String::Formatted("PosWeight%d", d)) : -1;
+        m_jointLocation[d] = handle ? glGetAttribLocationARB(handle, String::Formatted("Joint%d", d)) : -1;
     }
     FillWeightStreams();
     NVorn::CDynamicArray<CVector3> positions, normals;

@@ -163,7 +163,9 @@ const char* COGLDevice::GetShaderProblem(int index) const {
 }
 
 // Compiles both sections and links them. Never fails: at most one info log
-// (vertex, else fragment, else link) reaches the log, and "ok" otherwise.
+// (vertex, else fragment, else link) reaches the log, and "ok" otherwise. A
+// program that did not link is returned empty (handle 0): using it draws
+// fixed-function, as GL would otherwise flag an error on every use.
 CProgram* COGLDevice::CompileProgram(CStream& stream, const char* name) {
     LogF("[OPENGL] Compiling shader '%s'... ", name);
     char* vertexText = static_cast<char*>(VORN_ALLOC(kMaxShaderSection));
@@ -190,6 +192,14 @@ CProgram* COGLDevice::CompileProgram(CStream& stream, const char* name) {
     // Flagged now, the shaders go with the program when it is destroyed.
     glDeleteObjectARB(vertex);
     glDeleteObjectARB(fragment);
+    GLint linked = 0;
+    glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &linked);
+    if (!linked) {
+        if (!printed) ReportProblem(ESeverity::Error, name, 0, 0, "the shader program does not link");
+        printed = true;
+        glDeleteObjectARB(program);
+        program = 0;
+    }
 
     VORN_FREE(vertexText);
     VORN_FREE(fragmentText);
@@ -203,7 +213,7 @@ CProgram* COGLDevice::CompileProgram(CStream& stream, const char* name) {
 void COGLDevice::DestroyProgram(CProgram* program) {
     if (!program) return;
     if (m_currentProgram == program) m_currentProgram = nullptr;
-    if (HasCurrentContext() && glDeleteObjectARB) glDeleteObjectARB(program->handle);
+    if (program->handle && HasCurrentContext() && glDeleteObjectARB) glDeleteObjectARB(program->handle);
     VORN_DELETE(program);
 }
 
@@ -215,7 +225,7 @@ void COGLDevice::UseProgram(CProgram* program) {
 // Sets a float uniform of 1 to 4 components; unknown names, a count outside
 // 1..4 and a missing current program do nothing.
 void COGLDevice::SetUniform(int count, const char* name, float x, float y, float z, float w) {
-    if (!m_currentProgram || count < 1 || count > 4) return;
+    if (!m_currentProgram || !m_currentProgram->handle || count < 1 || count > 4) return;
     GLint location = glGetUniformLocationARB(m_currentProgram->handle, name);
     if (location < 0) return;
     switch (count) {
@@ -227,7 +237,7 @@ void COGLDevice::SetUniform(int count, const char* name, float x, float y, float
 }
 
 void COGLDevice::SetUniformArray(int count, const char* name, int elements, const float* values) {
-    if (!m_currentProgram || count < 1 || count > 4) return;
+    if (!m_currentProgram || !m_currentProgram->handle || count < 1 || count > 4) return;
     GLint location = glGetUniformLocationARB(m_currentProgram->handle, name);
     if (location < 0) return;
     switch (count) {
@@ -241,7 +251,7 @@ void COGLDevice::SetUniformArray(int count, const char* name, int elements, cons
 // Feeds a generic attribute of the current program from a vertex buffer.
 void COGLDevice::SetVertexAttribute(const char* name, const CVertexBuffer* buffer, int size, int type,
                                     bool normalized, int stride, const void* offset) {
-    if (!m_currentProgram || !buffer) return;
+    if (!m_currentProgram || !m_currentProgram->handle || !buffer) return;
     GLint location = glGetAttribLocationARB(m_currentProgram->handle, name);
     // An attribute the compiler removed has no slot; GL would only flag an error.
     if (location < 0) return;

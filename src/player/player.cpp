@@ -191,6 +191,7 @@ private:
 
 int RunPlayer(const CPlayerOptions& options) {
     const uint64_t runStart = NVorn::GetCounter();
+    // Before SDL starts: it leaves handlers that are already set alone.
     InstallStopSignals();
     if (int status = CheckScript(options.check)) return status;
     NVorn::RegisterImageFormats();
@@ -258,7 +259,6 @@ int RunPlayer(const CPlayerOptions& options) {
         return status;
     }
     if (video) {
-        InstallStopSignals();
         int status = RunVideoExport(options, soundtrack, fixedClock, [&]() {
             g_device->ResetMouseDelta();
             CMatrix4 view = camera.GetViewMatrix();
@@ -293,7 +293,6 @@ int RunPlayer(const CPlayerOptions& options) {
     bool failed = false;
     camera.Reset();
     if (capture) fixedClock.SetFrame(-PreRollFrames(options.from, options.fps));
-    if (capture) InstallStopSignals();
     for (;;) {
         if (g_device->IsKeyDown(kKeyEscape) || StopRequested()) break;
         VORN_ASSERT(NVorn::CheckMemory(true));

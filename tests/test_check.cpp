@@ -92,6 +92,11 @@ std::vector<CMistake> Mistakes() {
         {"a palette name that is not in the palette", p + "clear {\n  color sae\n}\n",
          "data/script.txt:6:3: error: \"color\" names 'sae': no palette colour is named 'sae'; did you mean 'sea'?",
          false, 0},
+        {"a palette colour defined after the effect that uses it",
+         "clear {\n  color dusk\n}\npalette {\n  dusk (0.3 0.1 0.2 1)\n}\n",
+         "data/script.txt:2:3: error: \"color\" names 'dusk', which is defined later (data/script.txt:5); move the "
+         "palette before the effects that use it",
+         false, 0},
         {"a texture name that names nothing",
          p + "texture {\n  name glow\n  texturefile \"textures/smallfont.tga\"\n}\npicture {\n  size (64 64)\n  "
              "texture \"glw\"\n}\n",

@@ -244,7 +244,7 @@ private:
                 if (value.GetKind() == CVariant::kString) CheckResource(line, rule, owner, value.GetText());
                 break;
             case kColour:
-                CheckColour(line, rule, value);
+                CheckColour(line, rule, owner, value);
                 break;
             case kVec2:
             case kVec3:
@@ -325,13 +325,26 @@ private:
         }
     }
 
-    void CheckColour(CContainer& line, const SKeyRule& rule, const CVariant& value) {
+    void CheckColour(CContainer& line, const SKeyRule& rule, CEffect& user, const CVariant& value) {
         String name = value.GetKind() == CVariant::kString ? value.GetText() : String();
         const NVorn::CDynamicArray<CDemoSystem::CPaletteEntry>& palette = m_demo.GetPalette();
         NVorn::CClosestName closest(name);
+        // The user reads its colour when it is created: an entry counts only
+        // when its palette was created first.
+        const CDemoSystem::CPaletteEntry* earliest = nullptr;
         for (int i = 0; i < palette.Count(); ++i) {
-            if (palette[i].name == name) return;
-            closest.Offer(palette[i].name);
+            if (palette[i].name != name) closest.Offer(palette[i].name);
+            else if (!earliest || palette[i].effectIndex < earliest->effectIndex) earliest = &palette[i];
+        }
+        if (earliest) {
+            int userIndex = IndexOf(&user);
+            if (userIndex >= 0 && earliest->effectIndex > userIndex)
+                Report(NVorn::ESeverity::Error, line,
+                       String::Formatted("\"%s\" names '%s', which is defined later (%s:%d); move the palette before "
+                                         "the effects that use it",
+                                         rule.key, name.CStr(), earliest->file.CStr(), earliest->line),
+                       String());
+            return;
         }
         if (value.GetKind() != CVariant::kString) {
             Report(NVorn::ESeverity::Error, line,

@@ -36,7 +36,7 @@ public:
             }
             const CVariant& value = line->GetValue(1);
             CVector4 c = value.GetKind() == CVariant::kVector4 ? value.ToVector4() : CVector4(0, 0, 0, 0);
-            owner->AddColor(colourName, c.x, c.y, c.z, c.w);
+            owner->AddColor(colourName, c.x, c.y, c.z, c.w, line->GetFile().CStr(), line->GetLine());
         }
     }
 };

@@ -248,9 +248,12 @@ CVariant CDemoSystem::LookupValue(const char* path) const {
     return v;
 }
 
-void CDemoSystem::AddColor(const char* name, float r, float g, float b, float a) {
+void CDemoSystem::AddColor(const char* name, float r, float g, float b, float a, const char* file, int line) {
     CPaletteEntry e;
     e.name = name;
+    e.effectIndex = m_effects.Count();
+    e.file = file;
+    e.line = line;
     e.r = r;
     e.g = g;
     e.b = b;

@@ -62,6 +62,12 @@ public:
     struct CPaletteEntry {
         NVorn::String name;
         float r, g, b, a;
+        // Where it was defined: the palette effect's index in GetEffects()
+        // (effects read their colours at creation, so one created before it
+        // never sees it), and its script line.
+        int effectIndex = -1;
+        NVorn::String file;
+        int line = 0;
     };
 
     static const char* const kDefaultScript;  // "data/script.txt"
@@ -106,7 +112,9 @@ public:
     bool LookupValue(const char* path, CVariant& out) const;
     CVariant LookupValue(const char* path) const;
 
-    void AddColor(const char* name, float r, float g, float b, float a);
+    // Called by a palette effect while it is created (it takes the next
+    // index of GetEffects()); file and line locate the entry for messages.
+    void AddColor(const char* name, float r, float g, float b, float a, const char* file = "", int line = 0);
     // The palette colour named by key itself (node null) or by node's key
     // parameter; the default when there is no such entry.
     CVector4 LookupColor(const char* key, CContainer* node, float r, float g, float b, float a) const;

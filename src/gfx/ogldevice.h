@@ -105,6 +105,10 @@ public:
     // interactive show without a window could be neither seen nor stopped.
     // Call before Open.
     void SetWindowlessAllowed(bool allowed) { m_windowlessAllowed = allowed; }
+    // Whether Open draws off screen from the start (a run with nothing to
+    // show, such as a check): no window, and no wait on a busy display.
+    // Call before Open.
+    void SetOffscreenFirst(bool first) { m_offscreenFirst = first; }
 
     // --- textures and cube maps (ogldevice_texture.cpp)
     // Loads by path read the engine's own files from the player's built-in
@@ -193,6 +197,7 @@ private:
     bool m_mouseCapture = true;
     bool m_videoStarted = false;
     bool m_windowlessAllowed = false;
+    bool m_offscreenFirst = false;
     int m_mouseDeltaX = 0;
     int m_mouseDeltaY = 0;
     unsigned m_frameBuffer = 0;

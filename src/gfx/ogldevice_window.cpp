@@ -44,39 +44,50 @@ bool FindDisplayMode(int width, int height, SDL_DisplayMode* found) {
     return false;
 }
 
-// SDL's video, on the user's display when there is one: SDL falls back to
-// its window-less driver when the display does not answer at once (a busy X
-// server), so that case is retried a few times before drawing off screen.
 bool IsWindowless() {
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy"));
 }
 
-bool StartVideo() {
+// SDL's video with one named driver; false when it does not start.
+bool StartVideoWith(const char* driver) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    return started;
+}
+
+// SDL's video, on the user's display when there is one. A run with nothing
+// to show (offscreenFirst) draws off screen from the start and never waits
+// on a display. An X display that does not answer at once (a busy server)
+// is retried a few times before drawing off screen. Drivers are named
+// rather than left to SDL's order: probing a Wayland display that is not
+// there prints a client library's complaint on the console.
+bool StartVideo(bool offscreenFirst) {
     const char* display = getenv("DISPLAY");
     const char* wayland = getenv("WAYLAND_DISPLAY");
-    // Without any display there is nothing to probe (probing one prints a
-    // client library's complaint about it): straight to drawing off screen.
-    bool none = (!display || !*display) && (!wayland || !*wayland) && !getenv("SDL_VIDEODRIVER");
-    if (none) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    if (none) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    if (!started) return false;
-    bool windowless = IsWindowless();
-    if (!windowless || !display || !*display || getenv("SDL_VIDEODRIVER")) return true;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-            SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-            return true;
-        }
-        LogFAt(ELogLevel::Warning, "[OPENGL] The display '%s' does not answer (%s); trying again\n", display, SDL_GetError());
-        SDL_Delay(200);
+    bool hasDisplay = display && *display, hasWayland = wayland && *wayland;
+    if (getenv("SDL_VIDEODRIVER")) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; // the user's choice
+    if (offscreenFirst || (!hasDisplay && !hasWayland)) {
+        if (StartVideoWith("offscreen")) return true;
+        if (!hasDisplay && !hasWayland) return false;
     }
-    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    LogF("[OPENGL] The display '%s' cannot be opened: drawing without a window\n", display);
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (hasWayland) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            if (!IsWindowless() || !hasDisplay) return true;
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+    }
+    if (hasDisplay) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (StartVideoWith("x11")) return true;
+            LogFAt(ELogLevel::Warning, "[OPENGL] The display '%s' does not answer (%s); trying again\n", display,
+                   SDL_GetError());
+            SDL_Delay(200);
+        }
+        LogF("[OPENGL] The display '%s' cannot be opened: drawing without a window\n", display);
+    }
+    return StartVideoWith("offscreen");
 }
 
 // Context attributes: double-buffered RGBA with alpha, depth and stencil, in
@@ -132,7 +143,7 @@ bool COGLDevice::Open(int width, int height, bool fullscreen) {
         return false;
     }
     if (!m_videoStarted) {
-        if (!StartVideo()) {
+        if (!StartVideo(m_offscreenFirst)) {
             LogFailure("opengl: Couldn't register window class");
             return false;
         }

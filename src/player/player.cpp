@@ -203,6 +203,7 @@ int RunPlayer(const CPlayerOptions& options) {
     if (video && options.partFirst < 0 && !VideoFileWritable(options.videoFile)) return 2;
     if (video && options.jobs > 1) return RunVideoJobs(options);
     g_device->SetWindowlessAllowed(capture || video || options.check);
+    g_device->SetOffscreenFirst(options.check);
     // Capture and export draw the 4:3 picture at the size it takes in the frame.
     CPictureRect picture = PictureRectIn(options.width, options.height);
     if (!StartDevice(!options.windowed && !capture && !video, picture.width, picture.height)) {

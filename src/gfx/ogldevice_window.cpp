@@ -79,13 +79,14 @@ bool StartVideo(bool offscreenFirst) {
         }
     }
     if (hasDisplay) {
+        // Retries are the log's; the console hears only the outcome.
         for (int attempt = 0; attempt < 10; ++attempt) {
             if (StartVideoWith("x11")) return true;
-            LogFAt(ELogLevel::Warning, "[OPENGL] The display '%s' does not answer (%s); trying again\n", display,
-                   SDL_GetError());
+            LogF("[OPENGL] The display '%s' does not answer (%s); trying again\n", display, SDL_GetError());
             SDL_Delay(200);
         }
-        LogF("[OPENGL] The display '%s' cannot be opened: drawing without a window\n", display);
+        LogFAt(ELogLevel::Warning, "[OPENGL] The display '%s' does not answer (%s): drawing without a window\n",
+               display, SDL_GetError());
     }
     return StartVideoWith("offscreen");
 }

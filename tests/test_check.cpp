@@ -68,6 +68,14 @@ std::string MakeShow(const CScratchFolder& scratch, const std::string& script) {
 
 const char* const kPalette = "palette {\n  sea (0 0.3 0.6 1)\n  sky (0.2 0.4 1 1)\n}\n";
 
+// Every second a clear in a chain: 20 effects, 20 seconds.
+std::string TwentyClears() {
+    std::string script = kPalette + std::string("chain {\n");
+    for (int i = 0; i < 20; ++i)
+        script += "  clear {\n    starttime " + std::to_string(i) + "\n    color " + (i % 2 ? "sea" : "sky") + "\n  }\n";
+    return script + "}\n";
+}
+
 struct CMistake {
     const char* what;
     std::string script;   // data/script.txt
@@ -203,11 +211,7 @@ TEST(Check, JsonListsTheFindingsAndTheSummaryCountsThem) {
 // whole log. The leak report's summary says 0 blocks: the effect tree, the
 // registry and the device records are released at exit.
 TEST(Check, ACaptureOfTwentySecondsKeepsTheConsoleShortAndLeaksNothing) {
-    // Every second a clear in a chain: 20 effects, 20 seconds.
-    std::string script = kPalette + std::string("chain {\n");
-    for (int i = 0; i < 20; ++i)
-        script += "  clear {\n    starttime " + std::to_string(i) + "\n    color " + (i % 2 ? "sea" : "sky") + "\n  }\n";
-    script += "}\n";
+    std::string script = TwentyClears();
     CScratchFolder scratch("check");
     std::string show = MakeShow(scratch, script);
     CProgramRun run = Player(show, "-windowed -capture ../frames -fps 2 -to 20 -log ../full.log");
@@ -230,10 +234,7 @@ TEST(Check, ACaptureOfTwentySecondsKeepsTheConsoleShortAndLeaksNothing) {
 // counter, no soundtrack), ended with Escape: the console holds the lines a
 // user needs, and the leak report finds nothing.
 TEST(Check, ATwentySecondPlayKeepsTheConsoleShortAndLeaksNothing) {
-    std::string script = kPalette + std::string("chain {\n");
-    for (int i = 0; i < 20; ++i)
-        script += "  clear {\n    starttime " + std::to_string(i) + "\n    color " + (i % 2 ? "sea" : "sky") + "\n  }\n";
-    script += "}\n";
+    std::string script = TwentyClears();
     CScratchFolder scratch("check");
     std::string show = MakeShow(scratch, script);
     std::string err = scratch / "stderr.txt";

@@ -16,6 +16,7 @@
 
 #include <vorn/base/log.h>
 #include <vorn/base/memorymanager.h>
+#include <vorn/base/sys.h>
 #include <vorn/func/imageformat.h>
 
 #include <gtest/gtest.h>
@@ -30,15 +31,6 @@
 namespace {
 
 const std::string kWork = "reload_memory_work";
-
-long ResidentKiB() {
-    FILE* f = fopen("/proc/self/statm", "r");
-    if (!f) return 0;
-    long pages = 0, resident = 0;
-    int got = fscanf(f, "%ld %ld", &pages, &resident);
-    fclose(f);
-    return got == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
-}
 
 // The clock the test sets by hand.
 class CManualClock : public CShowClock {
@@ -109,10 +101,10 @@ TEST(ReloadMemory, TwoHundredReloadsOfTheBundledShowKeepMemoryFlat) {
             // A frame somewhere else in the show each time, so that effects
             // allocate what they make on first use before their tree goes.
             RenderAt(*current, clock, std::fmod(i * 7.31, length));
-            if (i == 20) residentAfterWarmUp = ResidentKiB();
+            if (i == 20) residentAfterWarmUp = NVorn::GetResidentKiB();
         }
         EXPECT_EQ(live.GetReloadCount(), kReloads);
-        long growth = ResidentKiB() - residentAfterWarmUp;
+        long growth = NVorn::GetResidentKiB() - residentAfterWarmUp;
         printf("[ RELOADS  ] %d reloads, %.1f ms each: %d blocks, %lld KiB tracked; resident %ld KiB after 20, growth %ld "
                "KiB after %d\n",
                kReloads, rebuildSeconds * 1000 / kReloads, blocksAfterFirst, bytesAfterFirst / 1024, residentAfterWarmUp,

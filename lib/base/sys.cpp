@@ -159,4 +159,13 @@ const char* GetComputerName() {
     return name;
 }
 
+long GetResidentKiB() {
+    FILE* f = fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    long pages = 0, resident = 0;
+    int got = fscanf(f, "%ld %ld", &pages, &resident);
+    fclose(f);
+    return got == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
 } // namespace NVorn

@@ -15,16 +15,6 @@
 
 namespace {
 
-// Resident set size in KiB from /proc, 0 when unreadable.
-long ResidentKiB() {
-    FILE* f = fopen("/proc/self/statm", "r");
-    if (!f) return 0;
-    long pages = 0, resident = 0;
-    int got = fscanf(f, "%ld %ld", &pages, &resident);
-    fclose(f);
-    return got == 2 ? resident * 4 : 0;
-}
-
 CProblemRecord FromScriptError(const CScriptError& e) {
     CProblemRecord r;
     r.file = e.file.CStr();
@@ -165,6 +155,6 @@ CDemoSystem* CLiveReload::Rebuild(CDemoSystem& current, const char* why) {
     NVorn::LogFAt(NVorn::ELogLevel::Info, "[RELOAD] '%s' changed: show %d reloaded at show time %.3f s in %.1f ms; %lld KiB in %d blocks live, "
                 "%ld KiB resident\n",
                 why, m_reloads, static_cast<double>(showTime), ms, NVorn::GetLiveBytes() / 1024, NVorn::GetLiveBlocks(),
-                ResidentKiB());
+                NVorn::GetResidentKiB());
     return next;
 }

@@ -83,5 +83,7 @@ bool DebuggerAttached();
 void DebugBreak();
 // The machine's host name; "unknown" when it cannot be read.
 const char* GetComputerName();
+// This process's resident memory in KiB (from /proc); 0 when unreadable.
+long GetResidentKiB();
 
 } // namespace NVorn

@@ -313,7 +313,12 @@ TEST(AuthorLoop, EditsShowWithinASecondAndBrokenEditsKeepTheLastGoodShowUnderAnE
                 << "the last good show left the window" << player.Tail();
             EXPECT_TRUE(IsBar(bar)) << bar[0] << " " << bar[1] << " " << bar[2] << player.Tail();
             if (!edit.barLine.empty()) {
-                EXPECT_NE(player.Log().find(edit.barLine, mark), std::string::npos) << player.Tail();
+                size_t at = player.Log().find(edit.barLine, mark);
+                EXPECT_NE(at, std::string::npos) << player.Tail();
+                // One line per finding, however many ways it was reported.
+                size_t end = player.Log().find('\n', at);
+                std::string line = player.Log().substr(at, end == std::string::npos ? end : end - at + 1);
+                EXPECT_EQ(player.Log().find(line, at + 1), std::string::npos) << "shown twice: " << line << player.Tail();
             }
         }
         // Fixing the file brings the new version and takes the bar away.

@@ -9,6 +9,7 @@
 #include <vorn/base/sys.h>
 #include <vorn/math/random.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -131,7 +132,12 @@ CDemoSystem* CLiveReload::Rebuild(CDemoSystem& current, const char* why) {
 
     std::vector<std::string> fresh;
     for (const CProblemRecord& r : problems.Get()) {
-        if (r.severity >= NVorn::ESeverity::Warning && !m_baseline.count(r.Located())) fresh.push_back(r.Located());
+        // A parse error reaches the list twice (the channel, then the
+        // exception that stopped the load): the bar shows it once.
+        std::string located = r.Located();
+        if (r.severity >= NVorn::ESeverity::Warning && !m_baseline.count(located) &&
+            std::find(fresh.begin(), fresh.end(), located) == fresh.end())
+            fresh.push_back(located);
     }
     double ms = NVorn::CounterSeconds(start, NVorn::GetCounter()) * 1000.0;
     float showTime = current.GetShowTime();

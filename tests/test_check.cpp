@@ -244,7 +244,7 @@ TEST(Check, ATwentySecondPlayKeepsTheConsoleShortAndLeaksNothing) {
     // load) is restarted once on a display number of its own.
     for (int attempt = 0; attempt < 2 && !shown; ++attempt) {
         const char* display = attempt == 0 ? PrivateDisplay() : RestartPrivateDisplay();
-        ASSERT_NE(display, nullptr) << "Xvfb did not start";
+        ASSERT_NE(display, nullptr) << "Xvfb did not start: " << PrivateDisplayReport();
         pid = fork();
         if (pid == 0) {
             setenv("DISPLAY", display, 1);

@@ -245,7 +245,7 @@ TEST(Player, CheckFlagsAMisspeltKeyAndAMisspeltEffect) {
 pid_t StartWindowed(const std::string& output, const std::vector<std::string>& args = {"-windowed"}) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const char* display = attempt == 0 ? PrivateDisplay() : RestartPrivateDisplay();
-        EXPECT_NE(display, nullptr) << "Xvfb did not start";
+        EXPECT_NE(display, nullptr) << "Xvfb did not start: " << PrivateDisplayReport();
         if (!display) return -1;
         CLaunch launch;
         launch.binary = TIDEWATER_BIN;

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -202,9 +203,19 @@ std::string StartServer(int attempt) {
         close(fds[0]);
         return std::string();
     }
-    // The server writes its display number once it accepts connections.
+    // The server writes its display number, then a line feed, once it
+    // accepts connections. The pipe stays open until the line feed is in:
+    // a server whose second write finds the pipe closed ends on the spot
+    // ("Cannot write display number"), which is how a display handed out
+    // here could stop answering.
     char number[32] = {};
-    ssize_t n = read(fds[0], number, sizeof(number) - 1);
+    ssize_t n = 0;
+    while (n < static_cast<ssize_t>(sizeof(number)) - 1 && !memchr(number, '\n', static_cast<size_t>(n))) {
+        ssize_t got = read(fds[0], number + n, sizeof(number) - 1 - static_cast<size_t>(n));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        n += got;
+    }
     close(fds[0]);
     g_privateServer = pid;
     if (n <= 0) {
@@ -245,9 +256,10 @@ const char* PrivateDisplay() {
 }
 
 std::string PrivateDisplayReport() {
-    if (g_privateDisplay.empty()) return "no private X server";
-    std::string report = "private X server " + g_privateDisplay +
-                         (PrivateServerAlive() ? " running" : " gone") + (Answers(g_privateDisplay, 1) ? ", answers" : ", does not answer");
+    std::string report = g_privateDisplay.empty()
+                             ? std::string("no private X server came up")
+                             : "private X server " + g_privateDisplay + (PrivateServerAlive() ? " running" : " gone") +
+                                   (Answers(g_privateDisplay, 1) ? ", answers" : ", does not answer");
     FILE* log = fopen(g_privateLog.c_str(), "r");
     if (!log) return report;
     std::string text;

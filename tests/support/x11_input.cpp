@@ -186,9 +186,9 @@ std::string StartServer(int attempt) {
         if (log >= 0) dup2(log, 2);
         std::string number = ":" + std::to_string(200 + (getpid() + 37 * attempt) % 700);
         // -ac: no authorisation, whatever XAUTHORITY the test inherited from
-        // xvfb-run. -noreset: the server would otherwise regenerate itself
-        // each time its last client leaves (between two players, after a
-        // probe), which has been seen to leave it refusing connections.
+        // xvfb-run. -noreset: one server state for the whole test binary,
+        // not a regeneration each time its last client leaves (between two
+        // players, after the readiness probe).
         const char* common[] = {"-displayfd", fd.c_str(), "-ac", "-noreset", "-screen", "0", "1280x1024x24",
                                 "-nolisten", "tcp"};
         std::vector<const char*> argv = {"Xvfb"};
